@@ -1,0 +1,184 @@
+#include "platform/fake/fake_platform.h"
+
+#include <algorithm>
+
+namespace dl::fake {
+
+using namespace std::chrono_literals;
+
+std::int64_t VirtualClock::NowSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(now).count();
+}
+
+void VirtualClock::SleepMs(std::uint32_t ms) {
+  sleeps.push_back(ms);
+  now += std::chrono::milliseconds(ms);
+}
+
+void FakeTerminal::DiscardTypeAhead() {
+  ++discards;
+  typedAhead.clear();
+}
+
+int FakeTerminal::ReadChar() {
+  ++reads;
+  if (!typedAhead.empty()) {
+    const int c = static_cast<unsigned char>(typedAhead.front());
+    typedAhead.erase(0, 1);
+    return c;
+  }
+  if (input.empty()) return -1;
+  const int c = static_cast<unsigned char>(input.front());
+  input.erase(0, 1);
+  return c;
+}
+
+std::uint32_t FakeFileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
+                                            std::vector<std::uint8_t>& out) {
+  out.clear();
+  const auto it = files.find(name);
+  if (it == files.end()) return 2;  // the "not found" code of both systems
+  if (open.contains(name)) return 32;
+  const std::size_t n = std::min(limit, it->second.size());
+  out.assign(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(n));
+  return 0;
+}
+
+namespace {
+
+class FakeWritableFile final : public platform::WritableFile {
+ public:
+  FakeWritableFile(FakeFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  ~FakeWritableFile() override { fs_.open.erase(name_); }
+  bool Write(std::string_view bytes) override {
+    fs_.written[name_] += bytes;
+    return true;
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::WritableFile> FakeFileSystem::CreateExclusive(const std::string& name,
+                                                                        std::uint32_t& error) {
+  if (refused.contains(name)) {
+    error = 13;
+    return nullptr;
+  }
+  if (open.contains(name)) {
+    error = 32;  // held open without sharing
+    return nullptr;
+  }
+  open.insert(name);
+  written[name].clear();
+  return std::make_unique<FakeWritableFile>(*this, name);
+}
+
+bool FakeFileSystem::IsUsablePath(std::string_view name) {
+  return !name.empty() && name.size() <= pathLimit;
+}
+
+platform::ErrorText FakeSystem::ErrorTextFor(std::uint32_t code) {
+  const auto it = errorTexts.find(code);
+  if (it == errorTexts.end()) return {false, {}, 317};
+  return {true, it->second, 0};
+}
+
+FakeSerialPort::FakeSerialPort(FakeSerialPorts& owner, VirtualClock& clock, SerialPeer* peer)
+    : owner_(owner), clock_(clock), peer_(peer) {
+  owner_.isOpen = true;
+  owner_.readTimeoutMs = 6000;
+}
+
+FakeSerialPort::~FakeSerialPort() {
+  owner_.isOpen = false;
+  ++owner_.closes;
+}
+
+bool FakeSerialPort::SetReadTimeout(std::uint32_t ms) {
+  owner_.timeouts.push_back(ms);
+  if (owner_.setTimeoutFails) return false;
+  owner_.readTimeoutMs = ms;
+  return true;
+}
+
+platform::SerialRead FakeSerialPort::ReadByte(std::uint8_t& byte) {
+  const Micros deadline = clock_.now + std::chrono::milliseconds(owner_.readTimeoutMs);
+  if (peer_ != nullptr) {
+    if (peer_->HungUp(clock_.now)) return platform::SerialRead::kFailed;
+    const auto ready = peer_->NextByteAt(clock_.now);
+    if (ready && *ready <= deadline) {
+      clock_.now = std::max(clock_.now, *ready);
+      byte = peer_->TakeByte(clock_.now);
+      return platform::SerialRead::kByte;
+    }
+  }
+  clock_.now = deadline;
+  return platform::SerialRead::kNothing;
+}
+
+bool FakeSerialPort::Write(std::span<const std::uint8_t> bytes) {
+  std::string text(bytes.begin(), bytes.end());
+  owner_.written += text;
+  owner_.writes.push_back(std::move(text));
+  if (peer_ != nullptr) peer_->Receive(bytes, clock_.now);
+  return true;
+}
+
+std::string FakeSerialPorts::DeviceName(std::uint8_t port) {
+  return "COM" + std::to_string(port);
+}
+
+std::unique_ptr<platform::SerialPort> FakeSerialPorts::Open(const std::string& device,
+                                                            platform::SerialOpenFailure& failure) {
+  ++opens;
+  if (openFailure) {
+    failure = *openFailure;
+    return nullptr;
+  }
+  openedDevice = device;
+  return std::make_unique<FakeSerialPort>(*this, clock_, peer);
+}
+
+std::string FakeSerialPorts::OpenFailureAdvice(const std::string& /*device*/,
+                                               std::uint32_t /*error*/) {
+  return advice;
+}
+
+FakePlatform::FakePlatform() : platform_{clock, terminal, files, system, serial} {}
+
+ScriptedPeer& ScriptedPeer::Send(std::string_view bytes, std::uint32_t afterMs) {
+  lastReady_ += std::chrono::milliseconds(afterMs);
+  for (const char c : bytes)
+    pending_.push_back({lastReady_, static_cast<std::uint8_t>(c)});
+  return *this;
+}
+
+ScriptedPeer& ScriptedPeer::HangUp() {
+  hangUp_ = true;
+  return *this;
+}
+
+void ScriptedPeer::Receive(std::span<const std::uint8_t> bytes, Micros /*now*/) {
+  received.append(bytes.begin(), bytes.end());
+}
+
+std::optional<Micros> ScriptedPeer::NextByteAt(Micros /*now*/) {
+  if (pending_.empty()) return std::nullopt;
+  return pending_.front().readyAt;
+}
+
+std::uint8_t ScriptedPeer::TakeByte(Micros /*now*/) {
+  const std::uint8_t b = pending_.front().value;
+  pending_.pop_front();
+  return b;
+}
+
+bool ScriptedPeer::HungUp(Micros /*now*/) {
+  return hangUp_ && pending_.empty();
+}
+
+}  // namespace dl::fake

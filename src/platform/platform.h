@@ -1,0 +1,156 @@
+// The one door to the operating system. Everything above src/platform reaches the clock, the
+// console, files, system facts and the serial device through these interfaces only, so that a
+// test can hand in a virtual clock, captured console output and a simulated serial line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dl::platform {
+
+// Whole-second clock and millisecond sleep. Only differences of NowSeconds() mean anything.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual std::int64_t NowSeconds() = 0;
+  virtual void SleepMs(std::uint32_t ms) = 0;
+};
+
+// The operator's console: standard output and standard input.
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  virtual void Write(std::string_view text) = 0;
+  virtual void Flush() = 0;
+  // Drops whatever the operator typed ahead and has not been read yet.
+  virtual void DiscardTypeAhead() = 0;
+  // One character from standard input; -1 at end of input.
+  virtual int ReadChar() = 0;
+};
+
+// A file created for exclusive writing; closed when destroyed. Writes go straight to the system.
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  virtual bool Write(std::string_view bytes) = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens an existing file for reading without sharing, reads at most `limit` bytes of it into
+  // `out` and closes it. Returns 0, or the system's error code (out is then empty).
+  virtual std::uint32_t ReadWholeFile(const std::string& name, std::size_t limit,
+                                      std::vector<std::uint8_t>& out) = 0;
+  // Creates or replaces `name` in the current directory for exclusive writing. Returns nullptr and
+  // sets `error` when that is refused (also when this process already holds the file open).
+  virtual std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
+                                                        std::uint32_t& error) = 0;
+  virtual std::string CurrentDirectory() = 0;
+  // False when the system could never open `name` as a path (too long, a part too long, empty).
+  virtual bool IsUsablePath(std::string_view name) = 0;
+  // The characters that separate directories in a path ("/" here, "\\/" on Windows).
+  virtual std::string_view PathSeparators() = 0;
+};
+
+// The running system as the platform check reports it. `platformId` follows the Win32 numbering
+// (0 Win32s, 1 Windows 95/98, 2 NT family); other systems report the family whose rules they
+// follow. `systemName` is empty on Windows (the check names the Windows version itself) and holds
+// the system's own name elsewhere ("Linux").
+struct OsVersion {
+  std::int32_t platformId = 0;
+  std::uint32_t major = 0;
+  std::uint32_t minor = 0;
+  std::uint32_t build = 0;
+  std::string versionText;
+  std::string systemName;
+};
+
+// The system's text for an error code, or the code of the failure to get it.
+struct ErrorText {
+  bool found = false;
+  std::string text;
+  std::uint32_t failure = 0;
+};
+
+// The outcome of asking for the real-time priority class. `classInForce` is expressed in the Win32
+// priority class values (0x20 normal, 0x40 idle, 0x80 high, 0x100 real-time, 0x4000 below normal,
+// 0x8000 above normal) whatever the system.
+struct PriorityResult {
+  bool raised = false;
+  std::uint32_t classInForce = 0;
+};
+
+class System {
+ public:
+  virtual ~System() = default;
+  virtual std::optional<OsVersion> QueryOsVersion() = 0;
+  virtual ErrorText ErrorTextFor(std::uint32_t code) = 0;
+  virtual PriorityResult RaisePriorityToRealTime() = 0;
+};
+
+// Which step of opening a serial port failed; each has its own message.
+enum class SerialOpenStep {
+  kOpen,         // the device could not be opened (or not exclusively)
+  kConfigure,    // the driver refused its queue / latency set-up
+  kGetState,     // the line settings could not be read
+  kSetState,     // the line settings could not be applied
+  kGetTimeouts,  // the read time-outs could not be read
+  kSetTimeouts,  // the read time-outs could not be applied
+};
+
+struct SerialOpenFailure {
+  SerialOpenStep step = SerialOpenStep::kOpen;
+  std::uint32_t error = 0;  // the system's error code for the failing step
+};
+
+enum class SerialRead {
+  kByte,     // one byte was delivered
+  kNothing,  // the read time-out passed without a byte
+  kFailed,   // the read request itself failed (device gone, far end closed)
+};
+
+// An open serial port set to 38400 bit/s, 8 data bits, no parity, one stop bit, raw transfer.
+// Closed when destroyed.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // How long one read request waits for a byte. A port starts at 6000 ms.
+  virtual bool SetReadTimeout(std::uint32_t ms) = 0;
+  // One read request for one byte: returns as soon as a byte is there or after the read time-out.
+  virtual SerialRead ReadByte(std::uint8_t& byte) = 0;
+  // One write request for all the bytes.
+  virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class SerialPorts {
+ public:
+  virtual ~SerialPorts() = default;
+  // The device that port number `port` (COM<port>) names on this system.
+  virtual std::string DeviceName(std::uint8_t port) = 0;
+  // Opens and configures `device` step by step; on failure returns nullptr and tells which step
+  // failed. Nothing is left half open.
+  virtual std::unique_ptr<SerialPort> Open(const std::string& device,
+                                           SerialOpenFailure& failure) = 0;
+  // One more line of advice for an operator after an open failure (for example how to get
+  // permission for the device), or empty.
+  virtual std::string OpenFailureAdvice(const std::string& device, std::uint32_t error) = 0;
+};
+
+// The whole platform as the program sees it. The parts are owned elsewhere (by the real platform
+// or by a test's fake) and outlive the run.
+struct Platform {
+  Clock& clock;
+  Terminal& terminal;
+  FileSystem& files;
+  System& system;
+  SerialPorts& serial;
+};
+
+}  // namespace dl::platform

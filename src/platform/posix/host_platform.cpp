@@ -1,0 +1,22 @@
+#include "platform/host_platform.h"
+
+#include "platform/posix/posix_parts.h"
+
+namespace dl::platform {
+
+struct HostPlatform::Parts {
+  PosixClock clock;
+  PosixTerminal terminal;
+  PosixFileSystem files;
+  PosixSystem system;
+  PosixSerialPorts serial;
+};
+
+HostPlatform::HostPlatform()
+    : parts_(std::make_unique<Parts>()),
+      platform_(std::make_unique<Platform>(Platform{parts_->clock, parts_->terminal, parts_->files,
+                                                    parts_->system, parts_->serial})) {}
+
+HostPlatform::~HostPlatform() = default;
+
+}  // namespace dl::platform
