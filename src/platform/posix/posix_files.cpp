@@ -1,1 +1,151 @@
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
 #include "platform/posix/posix_parts.h"
+
+namespace dl::platform {
+
+namespace {
+
+// Closes the descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::uint32_t LastError() {
+  return static_cast<std::uint32_t>(errno);
+}
+
+// Only plain files are read or written: a FIFO or a terminal could keep us waiting for ever.
+std::uint32_t RefuseUnlessPlainFile(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return LastError();
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  return 0;
+}
+
+// Held without sharing: another holder of the lock (another process, or another open of the same
+// file in this one) makes the lock fail at once.
+std::uint32_t LockExclusive(int fd) {
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
+class PosixWritableFile final : public WritableFile {
+ public:
+  explicit PosixWritableFile(int fd) : fd_(fd) {}
+  ~PosixWritableFile() override { close(fd_); }
+  PosixWritableFile(const PosixWritableFile&) = delete;
+  PosixWritableFile& operator=(const PosixWritableFile&) = delete;
+
+  bool Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const ssize_t n = write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+std::uint32_t PosixFileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
+                                             std::vector<std::uint8_t>& out) {
+  out.clear();
+  // Non-blocking open, so that a FIFO named by mistake cannot hold us before the type check.
+  Descriptor fd(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return LastError();
+  if (const std::uint32_t error = RefuseUnlessPlainFile(fd.get()); error != 0) return error;
+  if (const std::uint32_t error = LockExclusive(fd.get()); error != 0) return error;
+
+  struct stat info {};
+  if (fstat(fd.get(), &info) == 0 && info.st_size > 0)
+    out.reserve(std::min(limit, static_cast<std::size_t>(info.st_size)));
+  std::array<std::uint8_t, 65536> chunk{};
+  while (out.size() < limit) {
+    const std::size_t want = std::min(chunk.size(), limit - out.size());
+    const ssize_t n = read(fd.get(), chunk.data(), want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const std::uint32_t error = LastError();
+      out.clear();
+      return error;
+    }
+    if (n == 0) break;
+    out.insert(out.end(), chunk.begin(), chunk.begin() + n);
+  }
+  return 0;
+}
+
+std::unique_ptr<WritableFile> PosixFileSystem::CreateExclusive(const std::string& name,
+                                                               std::uint32_t& error) {
+  // No O_TRUNC: a file that someone else holds must keep its contents. It is emptied only once
+  // the lock is ours.
+  Descriptor fd(open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  if (fd.get() < 0) {
+    error = LastError();
+    return nullptr;
+  }
+  error = RefuseUnlessPlainFile(fd.get());
+  if (error == 0) error = LockExclusive(fd.get());
+  if (error == 0 && ftruncate(fd.get(), 0) != 0) error = LastError();
+  if (error != 0) return nullptr;
+  return std::make_unique<PosixWritableFile>(fd.release());
+}
+
+std::string PosixFileSystem::CurrentDirectory() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(buffer.find('\0'));
+      return buffer;
+    }
+    if (errno != ERANGE) return {};
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+}
+
+bool PosixFileSystem::IsUsablePath(std::string_view name) {
+  if (name.empty() || name.size() >= PATH_MAX) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    if (end - start > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+}  // namespace dl::platform

@@ -1,0 +1,30 @@
+// The run settings that the command line gives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace dl {
+
+inline constexpr std::uint16_t kMinBlockSize = 512;
+inline constexpr std::uint16_t kMaxBlockSize = 16384;
+
+struct RunOptions {
+  std::uint8_t comPort = 1;     // C: COM<n>
+  std::uint16_t blockSize = 0;  // G: 0 is no override, else kMinBlockSize..kMaxBlockSize
+  std::string lifFileName;      // F: used by every request without a file of its own
+  bool logEnabled = false;      // O: the log file is open and receives the run's lines
+  std::unique_ptr<platform::WritableFile> log;
+  bool freezeRequested = false;      // E: keep the pause at exit
+  bool pauseAtExit = true;           // on while the options are read
+  bool runCommand = true;            // A clears it: no Run command at the end
+  bool personalityCheck = true;      // X clears it
+  bool listingRequested = false;     // L: print the LIF table of contents instead of downloading
+  std::int32_t osPlatform = 0;       // from the platform check (Win32 numbering)
+  std::int32_t scannerPosition = 1;  // the next argument to scan; 0 is the program itself
+};
+
+}  // namespace dl

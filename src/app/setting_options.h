@@ -1,0 +1,31 @@
+// The handlers of the options that set the run's settings: C, F, G, O, E, A, the usage request and
+// the disabled L and X. Each takes the option letter as typed and its argument, or none.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "app/option_strings.h"
+#include "app/run.h"
+#include "app/step.h"
+
+namespace dl {
+
+using OptionArgument = std::optional<std::string_view>;
+
+Step HandleUsageOption(Run& run, std::string_view documentedOptions);
+Step HandleRunCommandOption(Run& run);
+Step HandleComPortOption(Run& run, char letter, OptionArgument argument);
+Step HandleFreezeOption(Run& run);
+Step HandleLifFileOption(Run& run, char letter, OptionArgument argument);
+Step HandleBlockSizeOption(Run& run, OptionArgument argument);
+Step HandleLogFileOption(Run& run);
+Step HandleListingOption(Run& run);
+Step HandlePersonalityCheckOption(Run& run);
+
+// The argument of C read as a decimal integer the way the port number has always been read:
+// leading blanks and a sign allowed, reading stops at the first other character, 0 when no digit
+// comes first; the low 8 bits of the exact value.
+std::uint8_t ReadPortNumber(std::string_view text);
+
+}  // namespace dl

@@ -1,0 +1,26 @@
+#include "console/log_file.h"
+
+#include <cstdint>
+#include <string>
+
+namespace dl {
+
+std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
+                                                         platform::FileSystem& files) {
+  const std::string directory = files.CurrentDirectory();
+  std::uint32_t error = 0;
+  std::unique_ptr<platform::WritableFile> file = files.CreateExclusive(kLogFileName, error);
+  if (!file) {
+    console.Printf("Cannot create download output file (%s\\%s).\n", directory.c_str(),
+                   kLogFileName);
+  }
+  return file;
+}
+
+void WriteLogLine(platform::WritableFile& log, std::string_view text) {
+  // Two writes, as the lines have always gone out; each reaches the system at once.
+  log.Write(text);
+  log.Write("\r\n");
+}
+
+}  // namespace dl
