@@ -1,0 +1,142 @@
+// The POSIX platform parts: system facts, the priority mapping and the files' sharing rules.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_system.h"
+#include "support/process.h"
+
+namespace dl::test {
+namespace {
+
+using platform::ParseReleaseNumbers;
+using platform::PosixFileSystem;
+using platform::PriorityClassFor;
+
+TEST(PosixSystem, ReleaseNumbersAreTheLeadingDottedOnes) {
+  using N = std::array<std::uint32_t, 3>;
+  EXPECT_EQ(ParseReleaseNumbers("6.1.0-18-amd64"), (N{6, 1, 0}));
+  EXPECT_EQ(ParseReleaseNumbers("5.15.133.1-microsoft-standard"), (N{5, 15, 133}));
+  EXPECT_EQ(ParseReleaseNumbers("6.8-rc3"), (N{6, 8, 0}));
+  EXPECT_EQ(ParseReleaseNumbers("4"), (N{4, 0, 0}));
+  EXPECT_EQ(ParseReleaseNumbers(""), (N{0, 0, 0}));
+  EXPECT_EQ(ParseReleaseNumbers("v6.1"), (N{0, 0, 0}));
+  EXPECT_EQ(ParseReleaseNumbers("99999999999.2.3"), (N{4294967295u, 2, 3}));
+}
+
+TEST(PosixSystem, PriorityInForceMapsToTheNearestClass) {
+  struct Case {
+    int policy;
+    int niceValue;
+    std::uint32_t priorityClass;
+  };
+  const std::vector<Case> cases{
+      {SCHED_FIFO, 0, 0x100},   {SCHED_RR, 5, 0x100},       {SCHED_OTHER, -20, 0x80},
+      {SCHED_OTHER, -11, 0x80}, {SCHED_OTHER, -10, 0x8000}, {SCHED_OTHER, -1, 0x8000},
+      {SCHED_OTHER, 0, 0x20},   {SCHED_BATCH, 1, 0x4000},   {SCHED_OTHER, 10, 0x4000},
+      {SCHED_OTHER, 11, 0x40},  {SCHED_BATCH, 19, 0x40},    {SCHED_IDLE, 0, 0x40},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PriorityClassFor(c.policy, c.niceValue), c.priorityClass)
+        << c.policy << " nice " << c.niceValue;
+  }
+}
+
+TEST(PosixSystem, NamesItselfAndFollowsTheNtFamily) {
+  platform::PosixSystem system;
+  const auto version = system.QueryOsVersion();
+  ASSERT_TRUE(version.has_value());
+  utsname names{};
+  ASSERT_EQ(uname(&names), 0);
+  EXPECT_EQ(version->platformId, 2);
+  EXPECT_EQ(version->systemName, names.sysname);
+  EXPECT_EQ(version->versionText, names.version);
+  EXPECT_EQ(version->major, ParseReleaseNumbers(names.release)[0]);
+  const platform::ErrorText text = system.ErrorTextFor(ENOENT);
+  EXPECT_TRUE(text.found);
+  EXPECT_EQ(text.text, "No such file or directory");
+}
+
+class PosixFiles : public ::testing::Test {
+ protected:
+  std::uint32_t Read(const std::string& name, std::size_t limit, std::vector<std::uint8_t>& out) {
+    return files.ReadWholeFile(dir / name, limit, out);
+  }
+
+  TempDir dir;
+  PosixFileSystem files;
+};
+
+TEST_F(PosixFiles, ReadsAWholeFileUpToTheLimit) {
+  dir.Write("lib.lif", std::string("\x00\x01lif data", 10));
+  std::vector<std::uint8_t> out{9, 9};
+  EXPECT_EQ(Read("lib.lif", 1500000, out), 0u);
+  EXPECT_EQ(std::string(out.begin(), out.end()), std::string("\x00\x01lif data", 10));
+  EXPECT_EQ(Read("lib.lif", 4, out), 0u);
+  EXPECT_EQ(out.size(), 4u);
+}
+
+TEST_F(PosixFiles, ReportsTheSystemsErrorCodeWithNothingRead) {
+  std::vector<std::uint8_t> out{1};
+  EXPECT_EQ(Read("missing.lif", 100, out), static_cast<std::uint32_t>(ENOENT));
+  EXPECT_TRUE(out.empty());
+  std::filesystem::create_directory(dir / "dir.lif");
+  EXPECT_EQ(Read("dir.lif", 100, out), static_cast<std::uint32_t>(EISDIR));
+  // A FIFO would keep the read waiting for a writer that never comes.
+  ASSERT_EQ(mkfifo((dir / "pipe.lif").c_str(), 0600), 0);
+  EXPECT_EQ(Read("pipe.lif", 100, out), static_cast<std::uint32_t>(EINVAL));
+}
+
+TEST_F(PosixFiles, AFileHeldForWritingIsNeitherSharedNorEmptiedByASecondCreation) {
+  const std::string name = dir / "DL_ApplOutput.txt";
+  dir.Write("DL_ApplOutput.txt", "from an earlier run");
+  std::uint32_t error = 0;
+  auto first = files.CreateExclusive(name, error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(dir.Read("DL_ApplOutput.txt"), "");  // replaced
+  ASSERT_TRUE(first->Write("line 1\r\n"));
+
+  auto second = files.CreateExclusive(name, error);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(EWOULDBLOCK));
+  std::vector<std::uint8_t> out;
+  EXPECT_EQ(files.ReadWholeFile(name, 100, out), static_cast<std::uint32_t>(EWOULDBLOCK));
+  EXPECT_EQ(dir.Read("DL_ApplOutput.txt"), "line 1\r\n");  // written straight through
+
+  first.reset();
+  EXPECT_EQ(files.ReadWholeFile(name, 100, out), 0u);
+  EXPECT_NE(files.CreateExclusive(name, error), nullptr);
+}
+
+TEST_F(PosixFiles, CreationInAMissingDirectoryReportsTheError) {
+  std::uint32_t error = 0;
+  EXPECT_EQ(files.CreateExclusive(dir / "no/such/dir/x.txt", error), nullptr);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(ENOENT));
+}
+
+TEST(PosixPaths, UsablePathsFitTheSystemsLimits) {
+  PosixFileSystem files;
+  const std::string longestPart(NAME_MAX, 'a');
+  std::string longPath;
+  while (longPath.size() + longestPart.size() + 1 < PATH_MAX)
+    longPath += longestPart + "/";
+  longPath.resize(PATH_MAX - 1, 'b');
+  EXPECT_TRUE(files.IsUsablePath("lib.lif"));
+  EXPECT_TRUE(files.IsUsablePath("../images/lib.lif"));
+  EXPECT_TRUE(files.IsUsablePath("dir/" + longestPart));
+  EXPECT_TRUE(files.IsUsablePath(longPath));
+  EXPECT_FALSE(files.IsUsablePath(longPath + "c"));
+  EXPECT_FALSE(files.IsUsablePath("dir/" + longestPart + "x"));
+  EXPECT_FALSE(files.IsUsablePath(""));
+  EXPECT_FALSE(files.IsUsablePath(std::string_view("a\0b", 3)));
+  EXPECT_EQ(files.CurrentDirectory(), std::filesystem::current_path().string());
+}
+
+}  // namespace
+}  // namespace dl::test
