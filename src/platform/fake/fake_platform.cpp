@@ -106,6 +106,7 @@ bool FakeSerialPort::SetReadTimeout(std::uint32_t ms) {
 }
 
 platform::SerialRead FakeSerialPort::ReadByte(std::uint8_t& byte) {
+  ++owner_.reads;
   const Micros deadline = clock_.now + std::chrono::milliseconds(owner_.readTimeoutMs);
   if (peer_ != nullptr) {
     if (peer_->HungUp(clock_.now)) return platform::SerialRead::kFailed;

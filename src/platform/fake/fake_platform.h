@@ -103,6 +103,7 @@ class FakeSerialPorts final : public platform::SerialPorts {
   std::string written;                  // every byte the host wrote, in order
   std::vector<std::string> writes;      // one entry per write request
   std::vector<std::uint32_t> timeouts;  // every read time-out set, in order
+  int reads = 0;                        // read requests issued
   std::uint32_t readTimeoutMs = 6000;
   int opens = 0;
   int closes = 0;

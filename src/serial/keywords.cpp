@@ -1,0 +1,51 @@
+#include "serial/keywords.h"
+
+#include <optional>
+
+#include "serial/receive.h"
+
+namespace dl {
+
+int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywords,
+                    std::uint32_t limitMs) {
+  const std::int64_t start = limitMs != 0 ? line.clock.NowSeconds() : 0;
+  std::optional<std::size_t> candidate;
+  std::size_t position = 0;  // characters of the candidate matched so far
+  char c = 0;
+  bool examineAgain = false;
+  for (;;) {
+    if (limitMs != 0 &&
+        (line.clock.NowSeconds() - start) * 1000 > static_cast<std::int64_t>(limitMs))
+      return -1;
+    if (examineAgain) {
+      examineAgain = false;
+    } else if (ReadChar(line, c) != 0) {
+      return -1;
+    }
+
+    if (!candidate) {
+      for (std::size_t i = 0; i < keywords.size(); ++i) {
+        if (!keywords[i].empty() && keywords[i].front() == c) {
+          candidate = i;
+          position = 1;
+          break;
+        }
+      }
+    } else if (c == keywords[*candidate][position]) {  // position < size: a full match returned
+      ++position;
+    } else {
+      // The character that broke the match may begin a keyword itself.
+      candidate.reset();
+      position = 0;
+      examineAgain = true;
+    }
+    if (candidate && position == keywords[*candidate].size()) return static_cast<int>(*candidate);
+  }
+}
+
+int WaitForKeywords(const ComLine& line, std::initializer_list<std::string_view> keywords,
+                    std::uint32_t limitMs) {
+  return WaitForKeywords(line, std::span(keywords.begin(), keywords.size()), limitMs);
+}
+
+}  // namespace dl

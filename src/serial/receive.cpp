@@ -1,0 +1,71 @@
+#include "serial/receive.h"
+
+namespace dl {
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
+
+}  // namespace
+
+bool SendString(const ComLine& line, std::string_view text) {
+  return WriteComString(line, text);
+}
+
+bool SendBytes(const ComLine& line, std::span<const std::uint8_t> bytes) {
+  return WriteComBytes(line, bytes);
+}
+
+int ReadChar(const ComLine& line, char& c) {
+  std::uint8_t byte = 0;
+  if (ReadComByte(line, byte, kComCharLimitMs) != 0) return 1;
+  c = static_cast<char>(byte);
+  return 0;
+}
+
+int ReadCharUpper(const ComLine& line, char& c) {
+  if (ReadChar(line, c) != 0) return 1;
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return 0;
+}
+
+int ReadNonBlank(const ComLine& line, char& c) {
+  do {
+    if (ReadCharUpper(line, c) != 0) return 1;
+  } while (IsBlank(c));
+  return 0;
+}
+
+unsigned ReplyHexDigit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return kHexDigitMax + 1;
+}
+
+std::uint32_t ReadHexNumber(const ComLine& line) {
+  char c = 0;
+  if (ReadNonBlank(line, c) != 0) return 0;
+  unsigned digit = ReplyHexDigit(c);
+  // A reply that does not start with a digit is broken; its callers find that out by other means
+  // (the address echo, the end of the line), so the number reads as 0 and nothing more is taken.
+  if (digit > kHexDigitMax) return 0;
+  std::uint32_t value = digit;
+  while (ReadCharUpper(line, c) == 0) {
+    digit = ReplyHexDigit(c);
+    if (digit > kHexDigitMax) break;
+    value = value * 16 + digit;  // unsigned: longer numbers keep their low 32 bits
+  }
+  return value;
+}
+
+int SkipLine(const ComLine& line) {
+  char c = 0;
+  do {
+    if (ReadChar(line, c) != 0) return 1;
+  } while (c != '\n');
+  return 0;
+}
+
+}  // namespace dl

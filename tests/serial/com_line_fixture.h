@@ -1,0 +1,37 @@
+// A serial line on the fake platform: virtual clock, captured console, a port whose far end a test
+// scripts. Every time-out runs in virtual time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "console/console.h"
+#include "platform/fake/fake_platform.h"
+#include "serial/com_port.h"
+
+namespace dl::test {
+
+class ComLineTest : public ::testing::Test {
+ protected:
+  // Opens port 1 with `peer` at the far end (none: a line that never answers).
+  void OpenWith(fake::SerialPeer* peer) {
+    fake.serial.peer = peer;
+    ASSERT_EQ(OpenComPort(line, fake.Get(), 1), 0);
+  }
+  void Open() { OpenWith(&peer); }
+
+  // Virtual time since the start, in milliseconds.
+  long long NowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(fake.clock.now).count();
+  }
+
+  fake::FakePlatform fake;
+  Console console{fake.terminal};
+  std::unique_ptr<platform::SerialPort> handle;
+  ComLine line{fake.clock, console, handle};
+  fake::ScriptedPeer peer;
+};
+
+}  // namespace dl::test

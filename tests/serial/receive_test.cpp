@@ -1,0 +1,137 @@
+#include "serial/receive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "com_line_fixture.h"
+
+namespace dl::test {
+namespace {
+
+using ReceiveTest = ComLineTest;
+
+// What the line still holds after an operation: the characters read up to the first time-out.
+std::string Rest(const ComLine& line) {
+  std::string rest;
+  char c = 0;
+  while (ReadChar(line, c) == 0)
+    rest += c;
+  return rest;
+}
+
+TEST_F(ReceiveTest, SendsTextAndBytesEachInOneWrite) {
+  Open();
+  EXPECT_TRUE(SendString(line, "CO M \r\n"));
+  const std::vector<std::uint8_t> block{'S', 0x00, 0x80, 0xFF};
+  EXPECT_TRUE(SendBytes(line, block));
+  ASSERT_EQ(fake.serial.writes.size(), 2u);
+  EXPECT_EQ(fake.serial.writes[0], "CO M \r\n");
+  EXPECT_EQ(fake.serial.writes[1], std::string("S\0\x80\xFF", 4));
+}
+
+TEST_F(ReceiveTest, ReadCharKeepsCaseAndReadCharUpperRaisesOnlyLettersAToZ) {
+  const std::string in = "aza`{Z0\xE1\x7F";
+  peer.Send(in + in);
+  Open();
+  std::string raw;
+  std::string upper;
+  char c = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    ASSERT_EQ(ReadChar(line, c), 0);
+    raw += c;
+  }
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    ASSERT_EQ(ReadCharUpper(line, c), 0);
+    upper += c;
+  }
+  EXPECT_EQ(raw, in);
+  EXPECT_EQ(upper, "AZA`{Z0\xE1\x7F");
+}
+
+TEST_F(ReceiveTest, AReadThatTimesOutDeliversNothing) {
+  Open();
+  char c = '?';
+  EXPECT_EQ(ReadChar(line, c), 1);
+  EXPECT_EQ(ReadCharUpper(line, c), 1);
+  EXPECT_EQ(ReadNonBlank(line, c), 1);
+  EXPECT_EQ(c, '?');
+}
+
+TEST_F(ReceiveTest, ReadNonBlankSkipsTheFourBlanksOnly) {
+  peer.Send("\r\n \tq\v").Send(" \r\n", 1000);
+  Open();
+  char c = 0;
+  ASSERT_EQ(ReadNonBlank(line, c), 0);
+  EXPECT_EQ(c, 'Q');
+  ASSERT_EQ(ReadNonBlank(line, c), 0);
+  EXPECT_EQ(c, '\v');                   // a vertical tab is not a blank
+  EXPECT_EQ(ReadNonBlank(line, c), 1);  // only blanks, then silence
+}
+
+TEST(ReplyHexDigitTest, KnowsDigitsAndUpperCaseLettersOnly) {
+  const std::string digits = "0123456789ABCDEF";
+  for (unsigned i = 0; i < digits.size(); ++i)
+    EXPECT_EQ(ReplyHexDigit(digits[i]), i) << digits[i];
+  const char others[] = "/:@G`afgx \0\xFF";
+  for (const char c : std::string(others, sizeof others - 1))
+    EXPECT_GT(ReplyHexDigit(c), kHexDigitMax) << static_cast<int>(c);
+}
+
+struct HexCase {
+  const char* name;
+  const char* line;
+  std::uint32_t value;
+  const char* rest;  // what is still on the line afterwards
+};
+
+void PrintTo(const HexCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReadHexNumberTest : public ComLineTest, public ::testing::WithParamInterface<HexCase> {};
+
+TEST_P(ReadHexNumberTest, ReadsUpToAndIncludingTheCharacterThatEndsTheNumber) {
+  const HexCase& c = GetParam();
+  peer.Send(c.line);
+  Open();
+  EXPECT_EQ(ReadHexNumber(line), c.value);
+  EXPECT_EQ(Rest(line), c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, ReadHexNumberTest,
+    ::testing::Values(HexCase{"BlankSkippedLowerCaseRaised", " 1a2\rX", 0x1A2, "X"},
+                      HexCase{"StopsAtColon", "12:X", 0x12, "X"},
+                      HexCase{"AllBlanksBefore", "\r\n\t ff 7", 0xFF, "7"},
+                      HexCase{"KeepsTheLowThirtyTwoBits", "123456789aBc\n", 0x56789ABC, ""},
+                      HexCase{"TimeOutKeepsTheDigitsSoFar", "7f", 0x7F, ""},
+                      HexCase{"NoDigitFirstReadsAsZero", "G12", 0, "12"},
+                      HexCase{"NothingComesReadsAsZero", "", 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, ReadHexNumberThatStopsArrivingEndsAtTheFirstTimeOut) {
+  peer.Send("3F").Send("A", 60000);
+  Open();
+  EXPECT_EQ(ReadHexNumber(line), 0x3Fu);
+  EXPECT_EQ(NowMs(), 13000);  // one character time-out after the last digit
+}
+
+TEST_F(ReceiveTest, SkipLineConsumesTheLineFeedAndNothingAfterIt) {
+  peer.Send("rest of line\r\nnext\n");
+  Open();
+  EXPECT_EQ(SkipLine(line), 0);
+  EXPECT_EQ(SkipLine(line), 0);
+  EXPECT_EQ(Rest(line), "");
+}
+
+TEST_F(ReceiveTest, SkipLineOnALineThatNeverEndsReturnsAtTheFirstTimeOut) {
+  peer.Send("no end\r");
+  Open();
+  EXPECT_EQ(SkipLine(line), 1);
+  EXPECT_EQ(NowMs(), 13000);
+}
+
+}  // namespace
+}  // namespace dl::test
