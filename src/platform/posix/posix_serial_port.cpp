@@ -1,0 +1,134 @@
+#include "platform/posix/posix_serial_port.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <utility>
+
+namespace dl::platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, rounded up so that poll never wakes a hair too early, and
+// kept within what poll accepts.
+int RemainingMs(SteadyClock::time_point deadline) {
+  const auto left = deadline - SteadyClock::now();
+  if (left <= SteadyClock::duration::zero()) return 0;
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<decltype(ms)>(ms, INT_MAX));
+}
+
+// The time `count` bytes take on the line: ten bits each (start, eight data, stop) at 38400 bit/s.
+std::chrono::milliseconds LineTime(std::size_t count) {
+  return std::chrono::milliseconds((static_cast<std::uint64_t>(count) * 10 * 1000 + 38399) / 38400);
+}
+
+}  // namespace
+
+DeviceFd::~DeviceFd() {
+  Release();
+}
+
+DeviceFd::DeviceFd(DeviceFd&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), exclusive_(std::exchange(other.exclusive_, false)) {}
+
+DeviceFd& DeviceFd::operator=(DeviceFd&& other) noexcept {
+  if (this != &other) {
+    Release();
+    fd_ = std::exchange(other.fd_, -1);
+    exclusive_ = std::exchange(other.exclusive_, false);
+  }
+  return *this;
+}
+
+bool DeviceFd::MakeExclusive() {
+  if (ioctl(fd_, TIOCEXCL) != 0) return false;
+  exclusive_ = true;
+  return true;
+}
+
+void DeviceFd::Release() {
+  if (fd_ < 0) return;
+  if (exclusive_) ioctl(fd_, TIOCNXCL);
+  close(fd_);  // also drops the lock taken with flock
+  fd_ = -1;
+  exclusive_ = false;
+}
+
+PosixSerialPort::PosixSerialPort(DeviceFd fd, const PosixSerialOptions& options)
+    : fd_(std::move(fd)), writeSlack_(options.writeSlack) {}
+
+bool PosixSerialPort::SetReadTimeout(std::uint32_t ms) {
+  readTimeoutMs_ = ms;
+  return true;
+}
+
+SerialRead PosixSerialPort::ReadByte(std::uint8_t& byte) {
+  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(readTimeoutMs_);
+  for (;;) {
+    pollfd request{fd_.get(), POLLIN, 0};
+    const int ready = poll(&request, 1, RemainingMs(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;  // resumes with the time that is left
+      return SerialRead::kFailed;
+    }
+    if (ready == 0) {
+      if (SteadyClock::now() >= deadline) return SerialRead::kNothing;
+      continue;
+    }
+    if ((request.revents & POLLIN) != 0) {
+      const ssize_t got = read(fd_.get(), &byte, 1);
+      if (got == 1) return SerialRead::kByte;
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      // 0 is end of file: the far end has gone (a closed pseudo-terminal answers so at once,
+      // every time), as is EIO from a device that was pulled out.
+      return SerialRead::kFailed;
+    }
+    return SerialRead::kFailed;  // POLLHUP, POLLERR or POLLNVAL without data to read
+  }
+}
+
+bool PosixSerialPort::Write(std::span<const std::uint8_t> bytes) {
+  const auto deadline = SteadyClock::now() + LineTime(bytes.size()) + writeSlack_;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t put = write(fd_.get(), bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put == 0 || errno != EAGAIN) return false;
+    if (!WaitWritable(deadline)) {
+      // What is still queued would reach the board long after it stopped waiting for it.
+      tcflush(fd_.get(), TCOFLUSH);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool PosixSerialPort::WaitWritable(SteadyClock::time_point deadline) {
+  for (;;) {
+    pollfd request{fd_.get(), POLLOUT, 0};
+    const int ready = poll(&request, 1, RemainingMs(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (ready == 0) {
+      if (SteadyClock::now() >= deadline) return false;
+      continue;
+    }
+    return (request.revents & POLLOUT) != 0 && (request.revents & (POLLERR | POLLHUP)) == 0;
+  }
+}
+
+}  // namespace dl::platform

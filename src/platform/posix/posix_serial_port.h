@@ -1,0 +1,72 @@
+// A serial device opened through the POSIX terminal interface: the descriptor that owns it, the
+// open port, and the open steps that lead from a device path to a configured port.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace dl::platform {
+
+// The descriptor of an opened terminal device. When it was made exclusive, that is undone before
+// the descriptor is closed: a pseudo-terminal outlives our descriptor while its other end stays
+// open, and would otherwise refuse the next program (or our own next run) for good.
+class DeviceFd {
+ public:
+  DeviceFd() = default;
+  explicit DeviceFd(int fd) : fd_(fd) {}
+  ~DeviceFd();
+  DeviceFd(DeviceFd&& other) noexcept;
+  DeviceFd& operator=(DeviceFd&& other) noexcept;
+  DeviceFd(const DeviceFd&) = delete;
+  DeviceFd& operator=(const DeviceFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // TIOCEXCL: further opens of the device are refused (except for root, which the caller's lock
+  // stops instead). False with errno set when the driver refuses.
+  bool MakeExclusive();
+
+ private:
+  void Release();
+
+  int fd_ = -1;
+  bool exclusive_ = false;
+};
+
+struct PosixSerialOptions {
+  // How long a write may wait, beyond the time its bytes need on the line at 38400 bit/s, for the
+  // driver to take them (a line held off by hardware handshake must not hang the program).
+  std::chrono::milliseconds writeSlack{5000};
+};
+
+// An open, configured port. The read time-out lives here; a read waits for it with poll.
+class PosixSerialPort final : public SerialPort {
+ public:
+  PosixSerialPort(DeviceFd fd, const PosixSerialOptions& options);
+
+  bool SetReadTimeout(std::uint32_t ms) override;
+  SerialRead ReadByte(std::uint8_t& byte) override;
+  bool Write(std::span<const std::uint8_t> bytes) override;
+
+ private:
+  bool WaitWritable(std::chrono::steady_clock::time_point deadline);
+
+  DeviceFd fd_;
+  std::uint32_t readTimeoutMs_ = 6000;
+  std::chrono::milliseconds writeSlack_;
+};
+
+// Opens `device` (a path; a bare name such as COM0 is refused without looking into the current
+// directory), locks it for this program alone, asks for low latency where the driver offers it and
+// sets 38400 bit/s, 8 data bits, no parity, one stop bit, raw transfer, no XON/XOFF. On failure
+// returns nullptr with the failing step and the system's error code; nothing stays open.
+std::unique_ptr<SerialPort> OpenPosixSerialDevice(const std::string& device,
+                                                  SerialOpenFailure& failure,
+                                                  const PosixSerialOptions& options = {});
+
+}  // namespace dl::platform

@@ -1,0 +1,444 @@
+// The real port code against pseudo-terminals that the tests make themselves. The test holds the
+// master end (the "library") and, where it looks at the line's settings, a second descriptor of the
+// slave opened before the port.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/fake/fake_platform.h"
+#include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_serial_port.h"
+#include "serial/com_port.h"
+#include "support/process.h"
+
+namespace dl::test {
+namespace {
+
+using platform::SerialOpenFailure;
+using platform::SerialOpenStep;
+using platform::SerialRead;
+using SteadyClock = std::chrono::steady_clock;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { Reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A bare pseudo-terminal: the master end stays with the test.
+class Pty {
+ public:
+  Pty() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_.get() < 0 || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0) return;
+    const char* name = ptsname(master_.get());
+    if (name != nullptr) slavePath_ = name;
+  }
+  bool ok() const { return !slavePath_.empty(); }
+  int master() const { return master_.get(); }
+  void CloseMaster() { master_.Reset(); }
+  const std::string& slavePath() const { return slavePath_; }
+
+  // Everything the master can read within `ms` of silence.
+  std::string Drain(int ms) {
+    std::string got;
+    for (;;) {
+      pollfd p{master_.get(), POLLIN, 0};
+      if (poll(&p, 1, ms) <= 0 || (p.revents & POLLIN) == 0) return got;
+      char buffer[4096];
+      const ssize_t n = read(master_.get(), buffer, sizeof buffer);
+      if (n <= 0) return got;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+ private:
+  Fd master_;
+  std::string slavePath_;
+};
+
+std::unique_ptr<platform::SerialPort> OpenPort(const std::string& device,
+                                               SerialOpenFailure& failure,
+                                               platform::PosixSerialOptions options = {}) {
+  return platform::OpenPosixSerialDevice(device, failure, options);
+}
+
+class PosixPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pty.ok()) << "no pseudo-terminal: " << std::strerror(errno); }
+  // A descriptor of the slave of our own, opened before the port makes it exclusive.
+  int Watcher() {
+    if (watcher_.get() < 0)
+      watcher_.Reset(open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    return watcher_.get();
+  }
+
+  Pty pty;
+
+ private:
+  Fd watcher_;
+};
+
+// The line starts out as a cooked terminal at 9600 bit/s, 7E2; the open must leave it raw 8N1 at
+// 38400, with the hardware handshake as it was.
+class PosixPortSettingsTest : public PosixPortTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PosixPortSettingsTest, OpenSetsTheFixedLineSettingsAndLeavesHandshakeAlone) {
+  const bool handshake = GetParam();
+  const int slave = Watcher();
+  ASSERT_GE(slave, 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  before.c_iflag |= ICRNL | INLCR | IGNCR | IXON | IXOFF | IXANY | ISTRIP | PARMRK | INPCK | BRKINT;
+  before.c_oflag |= OPOST | ONLCR;
+  before.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+  before.c_cflag = (before.c_cflag & ~(CSIZE | CLOCAL)) | CS7 | PARENB | CSTOPB;
+  if (handshake)
+    before.c_cflag |= CRTSCTS;
+  else
+    before.c_cflag &= ~CRTSCTS;
+  cfsetospeed(&before, B9600);
+  cfsetispeed(&before, B9600);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+
+  SerialOpenFailure failure;
+  const auto port = OpenPort(pty.slavePath(), failure);
+  ASSERT_NE(port, nullptr) << "step " << static_cast<int>(failure.step) << " error "
+                           << failure.error;
+
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), B38400);
+  EXPECT_TRUE(cfgetispeed(&after) == B38400 || cfgetispeed(&after) == B0);
+  EXPECT_EQ(after.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  const struct {
+    const char* name;
+    tcflag_t flags;
+    tcflag_t bit;
+    bool set;
+  } bits[] = {
+      {"PARENB", after.c_cflag, PARENB, false},       {"CSTOPB", after.c_cflag, CSTOPB, false},
+      {"CREAD", after.c_cflag, CREAD, true},          {"CLOCAL", after.c_cflag, CLOCAL, true},
+      {"CRTSCTS", after.c_cflag, CRTSCTS, handshake}, {"ICRNL", after.c_iflag, ICRNL, false},
+      {"INLCR", after.c_iflag, INLCR, false},         {"IGNCR", after.c_iflag, IGNCR, false},
+      {"IXON", after.c_iflag, IXON, false},           {"IXOFF", after.c_iflag, IXOFF, false},
+      {"IXANY", after.c_iflag, IXANY, false},         {"ISTRIP", after.c_iflag, ISTRIP, false},
+      {"PARMRK", after.c_iflag, PARMRK, false},       {"INPCK", after.c_iflag, INPCK, false},
+      {"BRKINT", after.c_iflag, BRKINT, false},       {"OPOST", after.c_oflag, OPOST, false},
+      {"ICANON", after.c_lflag, ICANON, false},       {"ECHO", after.c_lflag, ECHO, false},
+      {"ISIG", after.c_lflag, ISIG, false},           {"IEXTEN", after.c_lflag, IEXTEN, false},
+  };
+  for (const auto& b : bits)
+    EXPECT_EQ((b.flags & b.bit) != 0, b.set) << b.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(HandshakeOnAndOff, PosixPortSettingsTest, ::testing::Bool());
+
+TEST_F(PosixPortTest, EveryByteValueCrossesUnchangedBothWays) {
+  SerialOpenFailure failure;
+  const auto port = OpenPort(pty.slavePath(), failure);
+  ASSERT_NE(port, nullptr);
+  std::vector<std::uint8_t> all(256);
+  for (int i = 0; i < 256; ++i)
+    all[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+
+  ASSERT_TRUE(port->Write(all));
+  const std::string out = pty.Drain(100);
+  EXPECT_EQ(out, std::string(all.begin(), all.end()));
+
+  ASSERT_EQ(write(pty.master(), all.data(), all.size()), 256);
+  ASSERT_TRUE(port->SetReadTimeout(1000));
+  std::vector<std::uint8_t> in;
+  std::uint8_t byte = 0;
+  while (in.size() < all.size() && port->ReadByte(byte) == SerialRead::kByte)
+    in.push_back(byte);
+  EXPECT_EQ(in, all);
+}
+
+TEST_F(PosixPortTest, ASilentLineGivesNothingAfterTheReadTimeOut) {
+  SerialOpenFailure failure;
+  const auto port = OpenPort(pty.slavePath(), failure);
+  ASSERT_NE(port, nullptr);
+  ASSERT_TRUE(port->SetReadTimeout(20));
+  const auto start = SteadyClock::now();
+  std::uint8_t byte = 0;
+  EXPECT_EQ(port->ReadByte(byte), SerialRead::kNothing);
+  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(20));
+}
+
+TEST_F(PosixPortTest, ASecondOpenIsRefusedUntilTheFirstPortIsClosed) {
+  const int slave = Watcher();
+  ASSERT_GE(slave, 0);
+  SerialOpenFailure failure;
+  auto first = OpenPort(pty.slavePath(), failure);
+  ASSERT_NE(first, nullptr);
+  int exclusive = 0;
+  ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+
+  EXPECT_EQ(OpenPort(pty.slavePath(), failure), nullptr);
+  EXPECT_EQ(failure.step, SerialOpenStep::kOpen);
+  EXPECT_EQ(failure.error, static_cast<std::uint32_t>(EBUSY));
+
+  // Closing gives the line back: a pseudo-terminal outlives the port, and must not stay locked.
+  first.reset();
+  ASSERT_EQ(ioctl(slave, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_NE(OpenPort(pty.slavePath(), failure), nullptr);
+}
+
+TEST_F(PosixPortTest, AFarEndThatClosesMakesEveryReadAndWriteFailAtOnce) {
+  SerialOpenFailure failure;
+  const auto port = OpenPort(pty.slavePath(), failure);
+  ASSERT_NE(port, nullptr);
+  pty.CloseMaster();
+  const auto start = SteadyClock::now();
+  std::uint8_t byte = 0;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(port->ReadByte(byte), SerialRead::kFailed);
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(3));  // none waited its 6 s
+  const std::vector<std::uint8_t> bytes{'C', 'O'};
+  EXPECT_FALSE(port->Write(bytes));
+}
+
+TEST_F(PosixPortTest, AByteReadOnAClosedFarEndEndsWithinItsLimitWithoutSpinning) {
+  fake::VirtualClock clock;
+  fake::FakeTerminal terminal;
+  Console console(terminal);
+  std::unique_ptr<platform::SerialPort> handle;
+  SerialOpenFailure failure;
+  handle = OpenPort(pty.slavePath(), failure);
+  ASSERT_NE(handle, nullptr);
+  pty.CloseMaster();
+
+  const ComLine line{clock, console, handle};
+  std::uint8_t byte = 0;
+  EXPECT_EQ(ReadComByte(line, byte, 6000), 1);
+  EXPECT_EQ(clock.now, std::chrono::seconds(7));
+  // Every failed request was followed by a short pause: 350 requests over the 7 seconds.
+  EXPECT_EQ(clock.sleeps.size(), 350u);
+  EXPECT_TRUE(std::all_of(clock.sleeps.begin(), clock.sleeps.end(),
+                          [](std::uint32_t ms) { return ms == 20; }));
+}
+
+TEST_F(PosixPortTest, AWriteToALineThatIsHeldOffGivesUpInsteadOfHanging) {
+  const int slave = Watcher();
+  ASSERT_GE(slave, 0);
+  SerialOpenFailure failure;
+  const auto port = OpenPort(pty.slavePath(), failure, {std::chrono::milliseconds(30)});
+  ASSERT_NE(port, nullptr);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+
+  const std::vector<std::uint8_t> block(64, 'x');
+  const auto start = SteadyClock::now();
+  EXPECT_FALSE(port->Write(block));
+  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(3));
+
+  ASSERT_EQ(tcflow(slave, TCOON), 0);
+  const std::vector<std::uint8_t> next{'o', 'k'};
+  EXPECT_TRUE(port->Write(next));
+  EXPECT_EQ(pty.Drain(100), "ok");
+}
+
+TEST_F(PosixPortTest, ABlockLargerThanTheDriverTakesAtOnceIsWrittenWhole) {
+  SerialOpenFailure failure;
+  const auto port = OpenPort(pty.slavePath(), failure);
+  ASSERT_NE(port, nullptr);
+  std::vector<std::uint8_t> block(300000);
+  for (std::size_t i = 0; i < block.size(); ++i)
+    block[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+
+  std::string received;
+  std::thread library([&] {
+    const auto give_up = SteadyClock::now() + std::chrono::seconds(5);
+    while (received.size() < block.size() && SteadyClock::now() < give_up)
+      received += pty.Drain(50);
+  });
+  EXPECT_TRUE(port->Write(block));
+  library.join();
+  EXPECT_TRUE(received == std::string(block.begin(), block.end()));
+}
+
+// ---- Devices that cannot be opened -------------------------------------------------------------
+
+struct MissingCase {
+  const char* name;
+  std::string device;
+  std::uint32_t error;
+};
+
+TEST(PosixPortOpenTest, DevicesThatAreNotThereOrNotTerminalsAreRefusedAtTheOpenStep) {
+  TempDir dir;
+  dir.Write("plain", "not a terminal");
+  const MissingCase cases[] = {
+      {"missing", "/dev/ttyNoSuchPort", ENOENT},
+      {"missing directory", dir / "none/ttyS0", ENOENT},
+      {"plain file", dir / "plain", ENODEV},
+      {"directory", dir.path(), ENODEV},
+      {"bare name", "COM0", ENOENT},
+  };
+  for (const MissingCase& c : cases) {
+    SerialOpenFailure failure;
+    EXPECT_EQ(OpenPort(c.device, failure), nullptr) << c.name;
+    EXPECT_EQ(failure.step, SerialOpenStep::kOpen) << c.name;
+    EXPECT_EQ(failure.error, c.error) << c.name;
+  }
+  EXPECT_EQ(dir.Read("plain"), "not a terminal");
+}
+
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const std::string& path) : saved_(std::filesystem::current_path()) {
+    std::filesystem::current_path(path);
+  }
+  ~CurrentDirectory() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST_F(PosixPortTest, ABareNameIsNeverLookedUpInTheCurrentDirectory) {
+  TempDir dir;
+  std::filesystem::create_symlink(pty.slavePath(), dir / "COM0");
+  const CurrentDirectory inside(dir.path());
+  SerialOpenFailure failure;
+  EXPECT_EQ(OpenPort("COM0", failure), nullptr);
+  EXPECT_EQ(failure.error, static_cast<std::uint32_t>(ENOENT));
+  EXPECT_NE(OpenPort("./COM0", failure), nullptr);  // a path that says where it is, is used
+}
+
+TEST(PosixPortOpenTest, AMissingPortPrintsTheDeviceAndTheSystemsText) {
+  fake::FakePlatform fake;
+  platform::PosixSerialPorts ports;
+  platform::Platform platform{fake.clock, fake.terminal, fake.files, fake.system, ports};
+  Console console(fake.terminal);
+  EXPECT_EQ(OpenComDevice(console, platform, "/dev/ttyNoSuchPort"), nullptr);
+  EXPECT_EQ(fake.terminal.output,
+            "Error opening port: /dev/ttyNoSuchPort\nNo such file or directory\n");
+}
+
+// ---- Port numbers and advice ---------------------------------------------------------------
+
+// Sets (or removes) an environment variable for one test and puts the old value back.
+class EnvVar {
+ public:
+  EnvVar(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+    if (value)
+      setenv(name_.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ~EnvVar() {
+    if (saved_)
+      setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(PosixPortNamingTest, TheEnvironmentNamesAPortsDeviceElseLinuxNumbersItsUarts) {
+  const struct {
+    std::uint8_t port;
+    std::optional<std::string> variable;
+    std::string device;
+  } cases[] = {
+      {1, std::nullopt, "/dev/ttyS0"},
+      {12, std::nullopt, "/dev/ttyS11"},
+      {255, std::nullopt, "/dev/ttyS254"},
+      {3, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {3, "", "/dev/ttyS2"},  // set but empty counts as not set
+      {0, std::nullopt, "COM0"},
+      {0, "/dev/pts/7", "/dev/pts/7"},
+  };
+  platform::PosixSerialPorts ports;
+  for (const auto& c : cases) {
+    const EnvVar env("DOWNLOAD_COM" + std::to_string(c.port), c.variable);
+    EXPECT_EQ(ports.DeviceName(c.port), c.device) << static_cast<int>(c.port);
+  }
+}
+
+TEST_F(PosixPortTest, APortNamedInTheEnvironmentIsOpenedByNumber) {
+  const EnvVar env("DOWNLOAD_COM4", pty.slavePath());
+  fake::FakePlatform fake;
+  platform::PosixSerialPorts ports;
+  platform::Platform platform{fake.clock, fake.terminal, fake.files, fake.system, ports};
+  Console console(fake.terminal);
+  std::unique_ptr<platform::SerialPort> handle;
+  const ComLine line{fake.clock, console, handle};
+  ASSERT_EQ(OpenComPort(line, platform, 4), 0);
+  EXPECT_TRUE(WriteComString(line, "CO M \r\n"));
+  EXPECT_EQ(pty.Drain(100), "CO M \r\n");
+}
+
+// A group other than root's that this test may give a file to: our own, or for root one that
+// every Debian system has.
+std::optional<std::pair<gid_t, std::string>> SomeOtherGroup() {
+  if (geteuid() != 0) {
+    const group* own = getgrgid(getegid());
+    if (own != nullptr && own->gr_gid != 0)
+      return std::pair{own->gr_gid, std::string(own->gr_name)};
+    return std::nullopt;
+  }
+  for (const char* name : {"dialout", "tty", "users"})
+    if (const group* g = getgrnam(name)) return std::pair{g->gr_gid, std::string(g->gr_name)};
+  return std::nullopt;
+}
+
+TEST(PosixPortAdviceTest, PermissionTroubleGetsAdviceNamingTheDevicesGroup) {
+  const auto other = SomeOtherGroup();
+  if (!other) GTEST_SKIP() << "no group to give the test device to";
+  TempDir dir;
+  dir.Write("ttyQ0", "");
+  const std::string device = dir / "ttyQ0";
+  ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), other->first), 0);
+
+  platform::PosixSerialPorts ports;
+  const std::string advice = ports.OpenFailureAdvice(device, EACCES);
+  EXPECT_EQ(advice, "To use " + device + ", join its group " + other->second +
+                        " (sudo usermod -aG " + other->second + " $USER), then log in again.");
+  EXPECT_EQ(ports.OpenFailureAdvice(device, EPERM), advice);
+  for (const int error : {ENOENT, EBUSY, ENODEV, 0})
+    EXPECT_EQ(ports.OpenFailureAdvice(device, static_cast<std::uint32_t>(error)), "");
+  // Joining root's group is no advice to give; a device that cannot be looked at gets none either.
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(device.c_str(), static_cast<uid_t>(-1), 0), 0);
+    EXPECT_EQ(ports.OpenFailureAdvice(device, EACCES),
+              "Ask the administrator for read and write access to " + device + ".");
+  }
+  EXPECT_EQ(ports.OpenFailureAdvice("/dev/ttyNoSuchPort", EACCES),
+            "Ask the administrator for read and write access to /dev/ttyNoSuchPort.");
+}
+
+}  // namespace
+}  // namespace dl::test
