@@ -1,0 +1,15 @@
+// liftool: lists LIF files and makes them from a manifest, for the people who prepare and check
+// images. Standard output receives the listing and the result; errors and usage go to `err`.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "console/console.h"
+
+namespace dl::lif {
+
+// Runs one command (`args` without the program name) and returns the exit code: 0 done, 1 failed.
+int LiftoolMain(std::span<const std::string> args, Console& out, Console& err);
+
+}  // namespace dl::lif
