@@ -31,7 +31,7 @@ int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywo
           break;
         }
       }
-    } else if (c == keywords[*candidate][position]) {  // position < size: a full match returned
+    } else if (c == keywords[*candidate][position]) {  // a complete match has returned already
       ++position;
     } else {
       // The character that broke the match may begin a keyword itself.
