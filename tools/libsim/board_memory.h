@@ -1,0 +1,47 @@
+// One board's memory: sparse, 32-bit addresses, 0xFF wherever nothing was ever written (erased
+// flash). It keeps apart what the library held at reset and what the host wrote since, so that a
+// test can see exactly which ranges reached the board.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace dl::sim {
+
+// A range of addresses, `first` to `last` inclusive.
+struct AddressRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  friend bool operator==(const AddressRange&, const AddressRange&) = default;
+};
+
+class BoardMemory {
+ public:
+  std::uint8_t Read(std::uint32_t address) const;
+  // The little-endian 32-bit value at address to address + 3.
+  std::uint32_t ReadWord(std::uint32_t address) const;
+
+  // What the library held when it left the factory; not counted as written by the host.
+  void Preset(std::uint32_t address, std::span<const std::uint8_t> bytes);
+  // Bytes the host wrote (a memory write command or a download). Addresses wrap at 2^32.
+  void Write(std::uint32_t address, std::span<const std::uint8_t> bytes);
+  void WriteByte(std::uint32_t address, std::uint8_t value);
+
+  // Every range the host wrote, merged and in address order.
+  std::vector<AddressRange> WrittenRanges() const;
+
+ private:
+  static constexpr std::uint32_t kPageSize = 4096;
+  using Page = std::array<std::uint8_t, kPageSize>;
+
+  void Store(std::uint32_t address, std::span<const std::uint8_t> bytes);
+  void MarkWritten(std::uint32_t first, std::uint32_t last);
+
+  std::map<std::uint32_t, Page> pages_;             // by page number
+  std::map<std::uint32_t, std::uint32_t> written_;  // first -> last, disjoint and not touching
+};
+
+}  // namespace dl::sim

@@ -1,0 +1,147 @@
+// The simulated library: every board's command monitor behind one serial line, as the far end of
+// the host's port. No input or output of its own: bytes come in through Receive, go out through
+// NextByteAt/TakeByte, and time is whatever the caller says it is (virtual in unit tests, real on
+// a pseudo-terminal). Its own clock only schedules: replies, pacing, reboots and a board's patience
+// are all times at which bytes become ready, never sleeps.
+//
+// Routing: the line starts at the library itself (the main board's monitor answers). "CO" with a
+// board's letter and number routes it to that board, which greets with "ALIVE"; "CO 0" ends the
+// routing. "reboot" restarts the library, which hears nothing until it greets again.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "board_memory.h"
+#include "download_session.h"
+#include "pointer_chain.h"
+#include "scenario.h"
+#include "utterance.h"
+#include "wire.h"
+
+namespace dl::sim {
+
+// One command line as a monitor received it. `target` is the board it reached ("M", "S3"), or
+// "library" for routing commands and for commands on a line that no "CO" has routed.
+struct CommandRecord {
+  Micros at;
+  std::string target;
+  std::string line;
+};
+
+class LibraryModel final : public dl::fake::SerialPeer {
+ public:
+  explicit LibraryModel(Scenario scenario);
+  LibraryModel(const LibraryModel&) = delete;
+  LibraryModel& operator=(const LibraryModel&) = delete;
+
+  // The line.
+  void Receive(std::span<const std::uint8_t> bytes, Micros now) override;
+  std::optional<Micros> NextByteAt(Micros now) override;
+  std::uint8_t TakeByte(Micros now) override;
+
+  // What the boards hold and what reached them.
+  const Scenario& scenario() const { return scenario_; }
+  bool Present(BoardId board) const;
+  const BoardMemory& Memory(BoardId board) const;
+  ChainReading Chain(BoardId board, Area area) const { return FollowChain(Memory(board), area); }
+  const std::vector<CommandRecord>& Commands() const { return commands_; }
+  // The command lines that reached `target` ("M", "S3", "library"), in order.
+  std::vector<std::string> CommandsTo(std::string_view target) const;
+  const std::deque<DownloadRecord>& Downloads() const { return downloads_; }
+  int Reboots() const { return reboots_; }
+  int Unlearns() const { return unlearns_; }
+  // The board the line is routed to, if any.
+  std::optional<BoardId> Routed() const { return routed_; }
+  // True while the library restarts (until its greeting, or for ever if it never greets).
+  bool Booting() const { return booting_; }
+
+  // The state of every board as text: one fact per line, each line starting with what it is
+  // about ("library ..." or "board S3 ..."), for people and for tests that grep.
+  std::string Report() const;
+
+ private:
+  struct Board {
+    BoardId id;
+    bool present = false;
+    BoardMemory memory;
+  };
+  enum class TimerKind { kBoot, kDownloadQuiet };
+
+  Board& BoardAt(BoardId id);
+  const Board* FindBoard(BoardId id) const;
+  BoardId Serving() const { return routed_.value_or(BoardId{'M', 0}); }
+  std::string ServingName() const { return routed_ ? routed_->Name() : "library"; }
+
+  // Time.
+  void Advance(Micros limit);
+  std::optional<Micros> TimerAt() const;
+  Utterance TimerPreview() const;
+  void FireTimer(Micros at);
+
+  // Speaking.
+  void Say(const Utterance& units, Micros at);
+  std::string Compose(const Utterance& units, std::uint32_t& unitsSoFar) const;
+  std::string NoiseLine(std::uint32_t number) const;
+  Unit Prompt() const { return {scenario_.prompt}; }
+
+  // Hearing.
+  void OnHostByte(std::uint8_t byte, Micros at);
+  void OnLineByte(std::uint8_t byte, Micros at);
+  void Echo(std::string_view bytes, Micros at);
+  void RunCommand(const std::string& line, Micros at);
+  void AfterSessionStep(DownloadSession::Step step, std::uint8_t byte, Micros at);
+
+  // Commands (monitor_commands.cpp).
+  void Connect(const std::vector<std::string>& args, Micros at);
+  void ReadByteCommand(const std::vector<std::string>& args, Micros at);
+  void WriteByteCommand(const std::vector<std::string>& args, Micros at);
+  void StartDownload(const std::string& word, const std::vector<std::string>& args, Micros at);
+  void Version(Micros at);
+  void SerialOnly(Micros at);
+  void Unlearn(Micros at);
+  void Unknown(const std::string& word, Micros at);
+
+  // Restarting (library_boot.cpp).
+  void Reboot(Micros at);
+  std::optional<Micros> NextChatter() const;
+  std::optional<Micros> Greeting() const;
+  bool ChatterComesFirst() const;
+  std::optional<Micros> NextBootEvent() const;
+  Utterance BootPreview() const;
+  void FireBootEvent(Micros at);
+
+  Scenario scenario_;
+  std::vector<Board> boards_;
+  OutgoingLine out_;
+  WireDirection in_;
+  std::deque<TimedByte> heard_;  // bytes from the host, at the time they have come through
+  Micros lastHeardAt_{0};        // when the last byte from the host comes through
+  Micros quietSince_{0};         // the last byte heard or said, for a board awaiting a reply
+
+  std::optional<BoardId> routed_;
+  std::string line_;
+  bool lineTooLong_ = false;
+  bool lastWasReturn_ = false;
+  std::uint32_t unitsSaid_ = 0;  // counts units for the noise fault
+
+  bool booting_ = false;
+  Micros bootStart_{0};
+  std::uint32_t chatterSaid_ = 0;
+
+  std::unique_ptr<DownloadSession> session_;
+  std::uint32_t downloadsStarted_ = 0;
+
+  std::vector<CommandRecord> commands_;
+  std::deque<DownloadRecord> downloads_;  // a running session holds on to the last one
+  int reboots_ = 0;
+  int unlearns_ = 0;
+};
+
+}  // namespace dl::sim

@@ -1,0 +1,23 @@
+// The command words the boards' monitors know, and small text helpers they share.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dl::sim {
+
+// True for a word a monitor acts on (either case): CO, DL, DB, RB, WF, RU, SS, ver, perr,
+// unlearn, reboot.
+bool IsMonitorCommand(std::string_view word);
+
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+
+// Hexadecimal of up to 8 digits, either case, nothing else.
+std::optional<std::uint32_t> ParseHex(std::string_view text);
+// `value` in hexadecimal: `width` digits with leading zeros (0: as few as needed).
+std::string Hex(std::uint32_t value, int width, bool upper);
+
+}  // namespace dl::sim

@@ -1,0 +1,306 @@
+#include "scenario.h"
+
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace dl::sim {
+
+Scenario::Scenario() {
+  for (const BoardId& id : AllBoardSlots()) {
+    BoardSetup board;
+    board.id = id;
+    board.present = id.letter == 'M' || id.letter == 'D' || id.letter == 'P' || id.letter == 'S';
+    board.application = {"5.03.0011", 0xFFFF};
+    board.boot = {"1.00.0003", 0xFFFF};
+    if (id.letter == 'D') board.application.personality = 0xF1FF;
+    if (id.letter == 'S') board.application.personality = 0xF0FF;
+    boards.push_back(board);
+  }
+}
+
+BoardSetup* Scenario::Find(BoardId id) {
+  for (BoardSetup& board : boards) {
+    if (board.id == id) return &board;
+  }
+  return nullptr;
+}
+
+const BoardSetup* Scenario::Find(BoardId id) const {
+  return const_cast<Scenario*>(this)->Find(id);
+}
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+      ++i;
+    const std::size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+      ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// Decimal, or hexadecimal after "0x".
+std::optional<std::uint32_t> Number(std::string_view text) {
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> OnOff(std::string_view text) {
+  if (text == "on" || text == "yes" || text == "1") return true;
+  if (text == "off" || text == "no" || text == "0") return false;
+  return std::nullopt;
+}
+
+// "M", "S3", "S" (all drive sleds), "all": the boards a word names.
+std::vector<BoardSetup*> Named(Scenario& scenario, std::string_view word) {
+  std::vector<BoardSetup*> boards;
+  for (BoardSetup& board : scenario.boards) {
+    const bool allSleds = (word == "S" || word == "s") && board.id.letter == 'S';
+    const auto one = ParseBoardName(word);
+    if (word == "all" || allSleds || (one && *one == board.id)) boards.push_back(&board);
+  }
+  return boards;
+}
+
+using Args = std::vector<std::string_view>;
+using Handler = std::function<std::string(Scenario&, const Args&)>;
+
+// A key whose one argument is a count within [low, high].
+Handler Count(std::uint32_t Scenario::*field, std::uint32_t low, std::uint32_t high) {
+  return [=](Scenario& s, const Args& a) -> std::string {
+    const auto n = a.size() == 1 ? Number(a[0]) : std::nullopt;
+    if (!n || *n < low || *n > high)
+      return "wants one number from " + std::to_string(low) + " to " + std::to_string(high);
+    s.*field = *n;
+    return {};
+  };
+}
+
+Handler OptionalCount(std::optional<std::uint32_t> Scenario::*field, std::uint32_t low,
+                      std::uint32_t high) {
+  return [=](Scenario& s, const Args& a) -> std::string {
+    if (a.size() == 1 && a[0] == "off") {
+      s.*field = std::nullopt;
+      return {};
+    }
+    const auto n = a.size() == 1 ? Number(a[0]) : std::nullopt;
+    if (!n || *n < low || *n > high)
+      return "wants off or one number from " + std::to_string(low) + " to " + std::to_string(high);
+    s.*field = *n;
+    return {};
+  };
+}
+
+Handler Switch(bool Scenario::*field) {
+  return [=](Scenario& s, const Args& a) -> std::string {
+    const auto on = a.size() == 1 ? OnOff(a[0]) : std::nullopt;
+    if (!on) return "wants on or off";
+    s.*field = *on;
+    return {};
+  };
+}
+
+Handler Presence(bool present, bool othersAbsent) {
+  return [=](Scenario& s, const Args& a) -> std::string {
+    if (othersAbsent) {
+      for (BoardSetup& board : s.boards)
+        board.present = false;
+    }
+    for (const std::string_view word : a) {
+      if (word == "none") continue;
+      const auto boards = Named(s, word);
+      if (boards.empty()) return "names no board: " + std::string(word);
+      for (BoardSetup* board : boards)
+        board->present = present;
+    }
+    return {};
+  };
+}
+
+Handler Code(CodeSetup BoardSetup::*code) {
+  return [=](Scenario& s, const Args& a) -> std::string {
+    if (a.size() < 2 || a.size() > 3) return "wants a board, a version text and a personality";
+    const auto boards = Named(s, a[0]);
+    if (boards.empty()) return "names no board: " + std::string(a[0]);
+    if (a[1].size() > 9) return "version texts have at most 9 characters";
+    std::optional<std::uint32_t> personality;
+    if (a.size() == 3) {
+      personality = Number(a[2]);
+      if (!personality || *personality > 0xFFFF) return "personality must be 0 to 0xffff";
+    }
+    for (BoardSetup* board : boards) {
+      (board->*code).version = std::string(a[1] == "-" ? "" : a[1]);
+      if (personality) (board->*code).personality = static_cast<std::uint16_t>(*personality);
+    }
+    return {};
+  };
+}
+
+template <typename E>
+Handler Choice(E Scenario::*field, std::map<std::string_view, E> choices) {
+  return [=](Scenario& s, const Args& a) -> std::string {
+    const auto it = a.size() == 1 ? choices.find(a[0]) : choices.end();
+    if (it == choices.end()) {
+      std::string names;
+      for (const auto& [name, value] : choices)
+        names += (names.empty() ? "" : ", ") + std::string(name);
+      return "wants one of " + names;
+    }
+    s.*field = it->second;
+    return {};
+  };
+}
+
+const std::map<std::string_view, Handler>& Handlers() {
+  static const std::map<std::string_view, Handler> handlers{
+      {"boards", Presence(true, true)},
+      {"present", Presence(true, false)},
+      {"absent", Presence(false, false)},
+      {"serial",
+       [](Scenario& s, const Args& a) -> std::string {
+         if (a.size() != 1 || a[0].size() > 40) return "wants one word of at most 40 characters";
+         s.serialNumber = std::string(a[0]);
+         return {};
+       }},
+      {"prefix",
+       [](Scenario& s, const Args& a) -> std::string {
+         if (a.size() != 1 || a[0].size() != 2) return "wants two characters";
+         s.prefix = std::string(a[0]);
+         return {};
+       }},
+      {"app", Code(&BoardSetup::application)},
+      {"boot", Code(&BoardSetup::boot)},
+      {"ver", Switch(&Scenario::hasVer)},
+      {"echo", Switch(&Scenario::echo)},
+      {"prompt",
+       [](Scenario& s, const Args& a) -> std::string {
+         if (a.size() != 1 || a[0].size() > 20) return "wants one word of at most 20 characters";
+         s.prompt = std::string(a[0]);
+         return {};
+       }},
+      {"hex", Choice<bool>(&Scenario::upperHex, {{"lower", false}, {"upper", true}})},
+      {"reply_delay_ms", Count(&Scenario::replyDelayMs, 0, 600000)},
+      {"reboot_ms", Count(&Scenario::rebootMs, 0, 3600000)},
+      {"chatter_ms", Count(&Scenario::chatterMs, 0, 3600000)},
+      {"absent_ms", Count(&Scenario::absentMs, 0, 600000)},
+      {"absent_reply",
+       Choice<AbsentReply>(&Scenario::absentReply,
+                           {{"refuse", AbsentReply::kRefuse}, {"silent", AbsentReply::kSilent}})},
+      {"block", Count(&Scenario::blockSize, 1, 0x10000)},
+      {"image_length", OptionalCount(&Scenario::imageLength, 1, 0x1000000)},
+      {"checksum", Choice<ChecksumUse>(&Scenario::checksum, {{"after", ChecksumUse::kAfterBlock},
+                                                             {"before", ChecksumUse::kBeforeBlock},
+                                                             {"image", ChecksumUse::kWholeImage},
+                                                             {"none", ChecksumUse::kNone}})},
+      {"retries", Count(&Scenario::retries, 0, 100)},
+      {"reply_timeout_ms", Count(&Scenario::replyTimeoutMs, 1, 600000)},
+      {"hashes", Count(&Scenario::hashes, 0, 80)},
+      {"lower", Switch(&Scenario::lowerCase)},
+      {"tabs", Switch(&Scenario::tabs)},
+      {"throttle", Switch(&Scenario::throttle)},
+      {"silent_after",
+       [](Scenario& s, const Args& a) -> std::string {
+         if (a.size() == 1 && a[0] == "off") {
+           s.silentAfterRequests = std::nullopt;
+           return {};
+         }
+         const auto n = !a.empty() ? Number(a[0]) : std::nullopt;
+         const auto k = a.size() == 2 ? Number(a[1]) : std::optional<std::uint32_t>(0);
+         if (a.empty() || a.size() > 2 || !n || !k) return "wants off, or N [ATTEMPTS]";
+         s.silentAfterRequests = *n;
+         s.silentAttempts = *k;
+         return {};
+       }},
+      {"wrong_letter_at", OptionalCount(&Scenario::wrongLetterAt, 1, 0xFFFFFFFF)},
+      {"wrong_number_at", OptionalCount(&Scenario::wrongNumberAt, 1, 0xFFFFFFFF)},
+      {"main_no_connect",
+       Choice<MainConnectFault>(&Scenario::mainNoConnect,
+                                {{"off", MainConnectFault::kNone},
+                                 {"until_reboot", MainConnectFault::kUntilReboot},
+                                 {"always", MainConnectFault::kAlways}})},
+      {"reboot_never_greets", Switch(&Scenario::rebootNeverGreets)},
+      {"garbage_every", Count(&Scenario::garbageEvery, 0, 1000000)},
+      {"drop_to_host", Count(&Scenario::dropToHostEvery, 0, 1000000)},
+      {"drop_from_host", Count(&Scenario::dropFromHostEvery, 0, 1000000)},
+  };
+  return handlers;
+}
+
+}  // namespace
+
+std::string ApplyScenarioLine(Scenario& scenario, std::string_view line) {
+  const auto words = Words(line);
+  if (words.empty() || words[0][0] == '#') return {};
+  const auto it = Handlers().find(words[0]);
+  if (it == Handlers().end()) return "unknown scenario key: " + std::string(words[0]);
+  const std::string error = it->second(scenario, Args(words.begin() + 1, words.end()));
+  if (error.empty()) return {};
+  return std::string(words[0]) + ": " + error;
+}
+
+std::string ApplyScenarioText(Scenario& scenario, std::string_view text) {
+  std::size_t number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    const std::string error = ApplyScenarioLine(scenario, line);
+    if (!error.empty()) return "line " + std::to_string(number) + ": " + error;
+  }
+  return {};
+}
+
+std::string_view ScenarioHelp() {
+  return R"(Scenario keys (one "key value..." per line in a file, or --set 'key value...'):
+  boards LIST            only these boards answer (M D P S1..S6 T R W; S = all sleds; none)
+  present LIST           these boards answer as well
+  absent LIST            these boards do not answer
+  serial TEXT            serial number (default LS0012345)
+  prefix XX              personality prefix in the "ver" reply (default 10)
+  app BOARD VER [PERS]   application version text and personality (BOARD may be S or all)
+  boot BOARD VER [PERS]  boot version text and personality
+  ver on|off             off: "ver" is unknown and "perr" gives the serial number
+  echo on|off            echo what the host types (default on)
+  prompt TEXT            monitor prompt (default MONITOR>)
+  hex lower|upper        case of hexadecimal in replies and requests (default lower)
+  reply_delay_ms N       delay before each reply
+  reboot_ms N            reboot command to "ALIVE" (default 3000)
+  chatter_ms N           a boot chatter line this often while booting (default 0: none)
+  absent_ms N            time before an absent board is refused (default 200)
+  absent_reply refuse|silent
+  block N                block size the boards ask for (default 0x400)
+  image_length N|off     boards know the image size (default off: ask until a block is empty)
+  checksum after|before|image|none   how boards use send-checksum requests (default after)
+  retries N              asking again for a block after a bad reply (default 3)
+  reply_timeout_ms N     quiet line after a request before asking again (default 5000)
+  hashes N               '#' characters after each block (default 0)
+  lower on|off           requests and end marker in lower case
+  tabs on|off            tabs between the fields of requests
+  throttle on|off        38400 bit/s, ten bits a byte, both directions
+  silent_after N [K]|off a download goes quiet after N requests (in the first K downloads; 0 all)
+  wrong_letter_at N|off  the Nth request of a download names another board letter
+  wrong_number_at N|off  the Nth request of a download names another board number
+  main_no_connect off|until_reboot|always   the main board ignores its connect command
+  reboot_never_greets on|off
+  garbage_every N        a line of noise before every Nth reply or request
+  drop_to_host N         every Nth byte to the host is lost
+  drop_from_host N       every Nth byte from the host is lost
+)";
+}
+
+}  // namespace dl::sim
