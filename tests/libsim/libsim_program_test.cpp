@@ -1,0 +1,122 @@
+// The built libsim program on its pseudo-terminal: a host opens the slave through the link,
+// talks, closes and comes back, and the transcript and report tell what happened.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+
+namespace dl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A host end: the slave opened through the link, raw.
+class Slave {
+ public:
+  explicit Slave(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_NOCTTY)) {
+    termios settings{};
+    if (fd_ >= 0 && tcgetattr(fd_, &settings) == 0) {
+      cfmakeraw(&settings);
+      tcsetattr(fd_, TCSANOW, &settings);
+    }
+  }
+  ~Slave() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+  // Sends `command` and reads until `answer` has come or two seconds have passed.
+  std::string Ask(const std::string& command, const std::string& answer) {
+    if (write(fd_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+      return "(write failed)";
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (heard_.find(answer) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      heard_.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string said;
+    said.swap(heard_);
+    return said;
+  }
+
+ private:
+  int fd_;
+  std::string heard_;
+};
+
+TEST(LibsimProgram, ServesHostsThatComeAndGoAndReportsWhatTheBoardsHold) {
+  TempDir dir;
+  ProcessOptions options;
+  options.args = {"--link",   dir / "com1",       "--transcript", dir / "transcript.txt",
+                  "--report", dir / "report.txt", "--set",        "app D 6.00.0001 0xf1ff"};
+  BackgroundProcess libsim(LibsimBinary(), options);
+  ASSERT_TRUE(libsim.WaitForPath(dir / "com1", 5s)) << libsim.Output();
+  {
+    Slave host(dir / "com1");
+    ASSERT_TRUE(host.ok());
+    EXPECT_EQ(host.Ask("", "MONITOR>"), "MONITOR>");  // the prompt the library sits at
+    EXPECT_NE(host.Ask("CO D \r\n", "MONITOR>").find("ALIVE"), std::string::npos);
+    host.Ask("WF 20000 5a \r\n", "MONITOR>");
+    EXPECT_NE(host.Ask("RB 20000 \r\n", "MONITOR>").find("RB 20000 \r\n5a\r\n"), std::string::npos);
+  }
+  std::this_thread::sleep_for(100ms);  // ample time for libsim to see the line closed
+  {
+    Slave host(dir / "com1");  // the next run, on the same line
+    ASSERT_TRUE(host.ok());
+    EXPECT_NE(host.Ask("CO 0\r\n", "MONITOR>").find("CO 0"), std::string::npos);
+  }
+  EXPECT_EQ(libsim.Stop(), 0);
+  EXPECT_NE(libsim.Output().find("libsim: serving /dev/pts/"), std::string::npos);
+  EXPECT_NE(libsim.Output().find("libsim: stopped by a signal"), std::string::npos);
+
+  const std::string transcript = dir.Read("transcript.txt");
+  EXPECT_NE(transcript.find(" H>L \"CO D \\r\\n\""), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find(" L>H \"CO D \\r\\nALIVE\\r\\nMONITOR>\""), std::string::npos)
+      << transcript;
+  EXPECT_LT(transcript.find("-- host closed the line"), transcript.find("H>L \"CO 0\\r\\n\""));
+
+  const std::string report = dir.Read("report.txt");
+  EXPECT_NE(report.find("board D written 0x00020000-0x00020000\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("board D application personality 0xf1ff version \"6.00.0001\"\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("board D commands RB=1 WF=1\n"), std::string::npos);
+  EXPECT_NE(report.find("library commands CO=2\n"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "com1"));
+}
+
+TEST(LibsimProgram, EndsByItselfAfterTheExitCommandAndRefusesBadOptions) {
+  TempDir dir;
+  ProcessOptions options;
+  options.args = {"--link", dir / "com1", "--exit-after", "RU"};
+  BackgroundProcess libsim(LibsimBinary(), options);
+  ASSERT_TRUE(libsim.WaitForPath(dir / "com1", 5s));
+  {
+    Slave host(dir / "com1");
+    host.Ask("RU\r\n", "RU\r\nMONITOR>");
+  }
+  EXPECT_EQ(libsim.Wait(5s), 0);
+  EXPECT_NE(libsim.Output().find("library commands RU=1\n"), std::string::npos) << libsim.Output();
+
+  ProcessOptions bad;
+  bad.args = {"--set", "block 0"};
+  const ProcessResult refused = RunProcess(LibsimBinary(), bad);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.output.find("block: wants one number"), std::string::npos) << refused.output;
+}
+
+}  // namespace
+}  // namespace dl::test

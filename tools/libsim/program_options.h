@@ -1,0 +1,29 @@
+// libsim's command line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+
+namespace dl::sim {
+
+struct ProgramOptions {
+  Scenario scenario;
+  std::string link;        // a symbolic link to the slave end, made here
+  std::string transcript;  // the transcript file
+  std::string report;      // the report file; empty: standard output
+  std::optional<std::uint32_t> idleExitSeconds;
+  std::string exitAfter;  // a command word (either case): end once it has been answered
+  bool help = false;
+};
+
+// Fills `options` from the arguments (without the program name); returns an error text for
+// people, or an empty text. Scenario files are read here.
+std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options);
+
+std::string ProgramHelp();
+
+}  // namespace dl::sim

@@ -1,0 +1,74 @@
+#include "transcript.h"
+
+namespace dl::sim {
+
+bool Transcript::Open(const std::string& path) {
+  file_.reset(std::fopen(path.c_str(), "w"));
+  if (!file_) return false;
+  std::fputs("# libsim transcript: H>L from the host, L>H to the host, seconds since the start\n",
+             file_.get());
+  std::fflush(file_.get());
+  return true;
+}
+
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\r':
+        text += "\\r";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '"':
+        text += "\\\"";
+        break;
+      default:
+        if (b >= 0x20 && b < 0x7F) {
+          text += c;
+        } else {
+          static constexpr char kDigits[] = "0123456789abcdef";
+          text += "\\x";
+          text += kDigits[b >> 4];
+          text += kDigits[b & 0xF];
+        }
+    }
+  }
+  return text;
+}
+
+void Transcript::Record(std::string_view tag, std::string_view text, Micros at) {
+  if (!file_) return;
+  const long long us = at.count();
+  std::fprintf(file_.get(), "%6lld.%06lld ", us / 1000000, us % 1000000);
+  std::fwrite(tag.data(), 1, tag.size(), file_.get());
+  std::fwrite(text.data(), 1, text.size(), file_.get());
+  std::fputc('\n', file_.get());
+  std::fflush(file_.get());
+}
+
+void Transcript::FromHost(std::string_view bytes, Micros at) {
+  Record("H>L ", "\"" + Escaped(bytes) + "\"", at);
+}
+
+void Transcript::ToHost(std::string_view bytes, Micros at) {
+  Record("L>H ", "\"" + Escaped(bytes) + "\"", at);
+}
+
+void Transcript::Lost(std::string_view bytes, Micros at) {
+  Record("L>H (no host, lost) ", "\"" + Escaped(bytes) + "\"", at);
+}
+
+void Transcript::Note(std::string_view event, Micros at) {
+  Record("-- ", event, at);
+}
+
+}  // namespace dl::sim

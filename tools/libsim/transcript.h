@@ -1,0 +1,46 @@
+// The record of a served run: every byte both ways, with its direction and time, and the events
+// of the line (host opened or closed it). Written as it happens, so that a run that is killed
+// still leaves its record.
+//
+//   # libsim transcript: H>L from the host, L>H to the host, seconds since the start
+//       0.015023 L>H "MONITOR>"
+//       1.201377 H>L "ver\r\n"
+//       5.000000 -- host closed the line
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "wire.h"
+
+namespace dl::sim {
+
+class Transcript {
+ public:
+  // No file: records nothing.
+  Transcript() = default;
+  // Opens (replaces) `path`; false when it cannot.
+  bool Open(const std::string& path);
+
+  void FromHost(std::string_view bytes, Micros at);
+  void ToHost(std::string_view bytes, Micros at);
+  // Bytes the library said while no host had the line open: gone.
+  void Lost(std::string_view bytes, Micros at);
+  void Note(std::string_view event, Micros at);
+
+ private:
+  void Record(std::string_view tag, std::string_view bytes, Micros at);
+
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+};
+
+// Bytes as a C string literal's contents: \r \n \t \\ \" and \xNN for the rest that is not
+// printable.
+std::string Escaped(std::string_view bytes);
+
+}  // namespace dl::sim
