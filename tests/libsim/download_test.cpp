@@ -34,6 +34,10 @@ struct Manners {
   std::vector<const char*> scenario;
 };
 
+void PrintTo(const Manners& manners, std::ostream* out) {
+  *out << manners.name;
+}
+
 class WholeDownload : public ::testing::TestWithParam<Manners> {};
 
 TEST_P(WholeDownload, StoresTheImageAndReportsItsVersion) {
@@ -44,6 +48,7 @@ TEST_P(WholeDownload, StoresTheImageAndReportsItsVersion) {
   // 0x10000 bytes at 0x4000: the application chain from 0x10120 lies inside, past the middle.
   const auto image = Image(0x4000, 0x10000 - 0x123, "7.02.0031", 0xF0FF);
   line.Command("CO S3");
+  line.Send("\r\n\r\n");  // as the host does after the greeting: two more prompts
   line.Send("DL S3 00004000 \r\n");
   const ServedDownload served = ServeDownload(line, image);
   ASSERT_TRUE(served.ended) << served.heard;
@@ -59,6 +64,7 @@ TEST_P(WholeDownload, StoresTheImageAndReportsItsVersion) {
   ASSERT_EQ(model.Downloads().size(), 1u);
   EXPECT_EQ(model.Downloads()[0].outcome, sim::DownloadRecord::Outcome::kComplete);
   EXPECT_EQ(model.Downloads()[0].checksumErrors, 0u);
+  EXPECT_EQ(model.Downloads()[0].askedAgain, 0u);  // no request was lost to the host's reader
   // Other boards are untouched.
   EXPECT_TRUE(model.Memory({'S', 2}).WrittenRanges().empty());
   EXPECT_NE(model.Report().find("board S3 download DL at 0x00004000 bytes 65245"),

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pointer_chain.h"
 #include "support/process.h"
 
 namespace dl::test {
@@ -98,7 +99,7 @@ TEST(LibsimProgram, ServesHostsThatComeAndGoAndReportsWhatTheBoardsHold) {
   EXPECT_FALSE(std::filesystem::exists(dir / "com1"));
 }
 
-TEST(LibsimProgram, EndsByItselfAfterTheExitCommandAndRefusesBadOptions) {
+TEST(LibsimProgram, EndsByItselfAfterTheExitCommand) {
   TempDir dir;
   ProcessOptions options;
   options.args = {"--link", dir / "com1", "--exit-after", "RU"};
@@ -110,12 +111,34 @@ TEST(LibsimProgram, EndsByItselfAfterTheExitCommandAndRefusesBadOptions) {
   }
   EXPECT_EQ(libsim.Wait(5s), 0);
   EXPECT_NE(libsim.Output().find("library commands RU=1\n"), std::string::npos) << libsim.Output();
+}
 
-  ProcessOptions bad;
-  bad.args = {"--set", "block 0"};
-  const ProcessResult refused = RunProcess(LibsimBinary(), bad);
-  EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_NE(refused.output.find("block: wants one number"), std::string::npos) << refused.output;
+TEST(LibsimProgram, WritesBoardImagesAndRefusesBadOptions) {
+  TempDir dir;
+  ProcessOptions make;
+  make.args = {"--make-image", dir / "picker.bin", "--board",       "P",
+               "--version",    "6.00.0002",        "--personality", "0xf1ff"};
+  const ProcessResult made = RunProcess(LibsimBinary(), make);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::string bytes = dir.Read("picker.bin");
+  ASSERT_EQ(bytes.size(), 0x10000u);  // from 0x4000 past the chain at 0x10120
+  sim::BoardMemory memory;
+  memory.Write(0x4000,
+               std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  const auto chain = sim::FollowChain(memory, sim::Area::kApplication);
+  EXPECT_EQ(sim::VersionForDisplay(chain.version), "6.00.0002");
+  EXPECT_EQ(chain.personality, 0xF1FF);
+
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"--set", "block 0"},
+                                             {"--idle-exit", "soon"},
+                                             {"--make-image", dir / "x", "--load", "0x20000"}}) {
+    ProcessOptions bad;
+    bad.args = args;
+    const ProcessResult refused = RunProcess(LibsimBinary(), bad);
+    EXPECT_EQ(refused.exitCode, 2) << args[0];
+    EXPECT_NE(refused.output.find("Try libsim --help."), std::string::npos) << refused.output;
+  }
 }
 
 }  // namespace

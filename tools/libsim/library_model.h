@@ -4,9 +4,13 @@
 // a pseudo-terminal). Its own clock only schedules: replies, pacing, reboots and a board's patience
 // are all times at which bytes become ready, never sleeps.
 //
-// Routing: the line starts at the library itself (the main board's monitor answers). "CO" with a
-// board's letter and number routes it to that board, which greets with "ALIVE"; "CO 0" ends the
-// routing. "reboot" restarts the library, which hears nothing until it greets again.
+// Routing: the line starts at the library itself (the main board's monitor answers), sitting at
+// its prompt. "CO" with a board's letter and number routes it to that board, which greets with
+// "ALIVE"; an absent board is refused with a line holding ">CO 0"; "CO 0" ends the routing.
+// "reboot" restarts the library, which hears nothing until it greets again. Monitors echo what
+// they hear (unless the scenario says not to) and end every reply with the prompt, so the prompt's
+// '>' and the echo make the ">CO 0", ">RB" and ">WF" the host waits for; without echo they say
+// those lines themselves.
 #pragma once
 
 #include <cstdint>

@@ -59,6 +59,21 @@ const char* EndName(ServeEnd end) {
   return "?";
 }
 
+int WriteImage(const ProgramOptions& options) {
+  const auto image = BuildBoardImage(options.image);
+  std::ofstream file(options.imageFile, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(image->data()),
+             static_cast<std::streamsize>(image->size()));
+  file.close();
+  if (!file) {
+    std::fprintf(stderr, "libsim: cannot write %s\n", options.imageFile.c_str());
+    return 1;
+  }
+  std::printf("libsim: wrote %s: %zu bytes for 0x%08x\n", options.imageFile.c_str(), image->size(),
+              options.image.loadAddress);
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
   ProgramOptions options;
   const std::string usageError = ParseProgramOptions(args, options);
@@ -70,6 +85,7 @@ int Run(const std::vector<std::string>& args) {
     std::fputs(ProgramHelp().c_str(), stdout);
     return 0;
   }
+  if (!options.imageFile.empty()) return WriteImage(options);
 
   // SIGTERM and SIGINT arrive through a descriptor the serving loop polls, so the run finishes
   // cleanly between two bytes.

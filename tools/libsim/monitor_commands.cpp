@@ -160,6 +160,9 @@ void LibraryModel::StartDownload(const std::string& word, const std::vector<std:
       (scenario_.silentAttempts == 0 || downloadsStarted_ <= scenario_.silentAttempts);
   session_ = std::make_unique<DownloadSession>(scenario_, BoardAt(*board).memory, downloads_.back(),
                                                silent);
+  // Without echo the prompt still stands at the start of the line; the requests must begin on a
+  // line of their own, or the host drops the first one with the prompt's line.
+  if (!scenario_.echo) Echo("\r\n", at);
   Say(session_->Start(at), at);
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "pointer_chain.h"
+
 namespace dl::sim {
 
 namespace {
@@ -17,12 +19,48 @@ std::string ReadScenarioFile(const std::string& path, Scenario& scenario) {
   return error.empty() ? "" : path + ": " + error;
 }
 
+std::optional<std::uint32_t> Number(const std::string& text) {
+  int base = 10;
+  std::string_view digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.remove_prefix(2);
+    base = 16;
+  }
+  std::uint32_t value = 0;
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
+    return std::nullopt;
+  return value;
+}
+
+// The image options, once all are read: the load address and size follow from the board and the
+// area unless given.
+std::string SettleImage(ProgramOptions& options, const std::string& board,
+                        std::optional<std::uint32_t> load, std::optional<std::uint32_t> size) {
+  const auto id = ParseBoardName(board);
+  if (!id) return "--board names no board: " + board;
+  ImageLayout& image = options.image;
+  image.loadAddress = load.value_or(image.area == Area::kBoot ? 0 : ApplicationBase(*id));
+  // By default the image reaches past its chain to the next 16 KiB.
+  const std::uint32_t chainEnd = AnchorOf(image.area) + kChainSpan;
+  const std::uint32_t needed = chainEnd > image.loadAddress ? chainEnd - image.loadAddress : 0;
+  image.size = size.value_or((needed + 0x3FFF) & ~0x3FFFu);
+  if (image.version.size() > kVersionLength) return "--version has at most 9 characters";
+  if (!BuildBoardImage(image))
+    return "the image's address chain does not fit inside it (load address and size)";
+  return {};
+}
+
 }  // namespace
 
 std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options) {
   // Scenario lines from --set come after the file, whatever their order on the command line.
   std::vector<std::string> settings;
   std::string scenarioFile;
+  std::string imageBoard = "M";
+  std::optional<std::uint32_t> imageLoad;
+  std::optional<std::uint32_t> imageSize;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> value;
@@ -35,9 +73,15 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
       options.help = true;
       continue;
     }
+    if (name == "--boot") {
+      options.image.area = Area::kBoot;
+      continue;
+    }
     const bool known = name == "--link" || name == "--scenario" || name == "--set" ||
                        name == "--transcript" || name == "--report" || name == "--idle-exit" ||
-                       name == "--exit-after";
+                       name == "--exit-after" || name == "--make-image" || name == "--board" ||
+                       name == "--version" || name == "--size" || name == "--load" ||
+                       name == "--personality";
     if (!known) return "unknown option " + name;
     if (!value) {
       if (i + 1 >= args.size()) return name + " wants a value";
@@ -53,6 +97,19 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
       options.transcript = *value;
     } else if (name == "--report") {
       options.report = *value;
+    } else if (name == "--make-image") {
+      options.imageFile = *value;
+    } else if (name == "--board") {
+      imageBoard = *value;
+    } else if (name == "--version") {
+      options.image.version = *value;
+    } else if (name == "--size" || name == "--load" || name == "--personality") {
+      const auto number = Number(*value);
+      if (!number || (name == "--personality" && *number > 0xFFFF))
+        return name + " wants a number (decimal, or hexadecimal after 0x)";
+      if (name == "--size") imageSize = number;
+      if (name == "--load") imageLoad = number;
+      if (name == "--personality") options.image.personality = static_cast<std::uint16_t>(*number);
     } else if (name == "--exit-after") {
       if (value->empty()) return "--exit-after wants a command word";
       options.exitAfter = *value;
@@ -66,6 +123,7 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
       options.idleExitSeconds = seconds;
     }
   }
+  if (!options.imageFile.empty()) return SettleImage(options, imageBoard, imageLoad, imageSize);
   if (!scenarioFile.empty()) {
     const std::string error = ReadScenarioFile(scenarioFile, options.scenario);
     if (!error.empty()) return error;
@@ -96,6 +154,12 @@ Options:
   --idle-exit SECONDS  end after this long without a byte from the host
   --exit-after WORD    end once a command with this word (e.g. RU) has been answered
   --help               this text
+
+Writing a board image instead (valid: its address chain leads to its version and personality):
+  libsim --make-image FILE [--board M] [--version 5.03.0012] [--personality 0xffff]
+         [--boot] [--load ADDRESS] [--size BYTES]
+  The load address is 0x10000 for M and D, 0x4000 for other boards, 0 with --boot; the size
+  reaches a little past the chain unless given.
 
 Exit code: 0 after a clean end, 1 when the pseudo-terminal or a file cannot be made, 2 for a
 command line that cannot be used.

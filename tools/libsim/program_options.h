@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "board_image.h"
 #include "scenario.h"
 
 namespace dl::sim {
@@ -18,6 +19,10 @@ struct ProgramOptions {
   std::optional<std::uint32_t> idleExitSeconds;
   std::string exitAfter;  // a command word (either case): end once it has been answered
   bool help = false;
+
+  // --make-image: write a board image file and end, instead of serving.
+  std::string imageFile;
+  ImageLayout image;
 };
 
 // Fills `options` from the arguments (without the program name); returns an error text for
