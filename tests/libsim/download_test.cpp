@@ -38,9 +38,9 @@ void PrintTo(const Manners& manners, std::ostream* out) {
   *out << manners.name;
 }
 
-class WholeDownload : public ::testing::TestWithParam<Manners> {};
+class SimWholeDownload : public ::testing::TestWithParam<Manners> {};
 
-TEST_P(WholeDownload, StoresTheImageAndReportsItsVersion) {
+TEST_P(SimWholeDownload, StoresTheImageAndReportsItsVersion) {
   sim::Scenario scenario;
   for (const char* setting : GetParam().scenario)
     ASSERT_EQ(sim::ApplyScenarioLine(scenario, setting), "");
@@ -72,7 +72,7 @@ TEST_P(WholeDownload, StoresTheImageAndReportsItsVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    BoardManners, WholeDownload,
+    BoardManners, SimWholeDownload,
     ::testing::Values(Manners{"ChecksumAfterEachBlock", {}},
                       Manners{"ChecksumBeforeEachBlock", {"checksum before", "block 0x800"}},
                       Manners{"OneChecksumOverTheImage", {"checksum image", "block 4096"}},
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"garbage_every 3", "throttle on", "block 0x2000"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Download, RequestsAreLaidOutForTheHostsTokenReader) {
+TEST(SimDownload, RequestsAreLaidOutForTheHostsTokenReader) {
   sim::Scenario scenario;
   scenario.blockSize = 0x400;
   LibraryLine line(scenario);
@@ -101,7 +101,7 @@ TEST(Download, RequestsAreLaidOutForTheHostsTokenReader) {
   EXPECT_NE(served.heard.find(">DL M  00000500 done\r\n"), std::string::npos) << served.heard;
 }
 
-TEST(Download, TakesTheCountTheReplyHeaderCarries) {
+TEST(SimDownload, TakesTheCountTheReplyHeaderCarries) {
   for (const std::uint32_t override : {0x200u, 0x4000u}) {
     SCOPED_TRACE(override);
     sim::Scenario scenario;
@@ -118,7 +118,7 @@ TEST(Download, TakesTheCountTheReplyHeaderCarries) {
   }
 }
 
-TEST(Download, WrongSumIsAskedAgainThenGivenUp) {
+TEST(SimDownload, WrongSumIsAskedAgainThenGivenUp) {
   sim::Scenario scenario;
   scenario.retries = 2;
   const auto image = Image(0x10000, 0x800, "5.03.0012");
@@ -150,7 +150,7 @@ TEST(Download, WrongSumIsAskedAgainThenGivenUp) {
   }
 }
 
-TEST(Download, QuietHostIsAskedAgainAfterItsTimeout) {
+TEST(SimDownload, QuietHostIsAskedAgainAfterItsTimeout) {
   sim::Scenario scenario;
   scenario.replyTimeoutMs = 4000;
   scenario.retries = 1;
@@ -172,7 +172,7 @@ TEST(Download, QuietHostIsAskedAgainAfterItsTimeout) {
   EXPECT_NE(line.heard().find(">CO 0", before - 1), std::string::npos);
 }
 
-TEST(Download, MonitorCommandInTheMiddleEndsTheDownload) {
+TEST(SimDownload, MonitorCommandInTheMiddleEndsTheDownload) {
   LibraryLine line{sim::Scenario()};
   line.Command("CO M ");
   line.Send("DL M  00010000 \r\n");
@@ -185,7 +185,7 @@ TEST(Download, MonitorCommandInTheMiddleEndsTheDownload) {
   EXPECT_EQ(line.model().Downloads()[0].outcome, sim::DownloadRecord::Outcome::kInterrupted);
 }
 
-TEST(Download, BootImageGoesToItsAddressAndKeepsTheApplication) {
+TEST(SimDownload, BootImageGoesToItsAddressAndKeepsTheApplication) {
   LibraryLine line{sim::Scenario()};
   sim::ImageLayout layout;
   layout.loadAddress = 0;

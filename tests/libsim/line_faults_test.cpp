@@ -31,7 +31,7 @@ int Count(const std::string& text, std::string_view what) {
   return n;
 }
 
-TEST(Throttle, BytesTakeTenBitsAt38400InBothDirections) {
+TEST(SimThrottle, BytesTakeTenBitsAt38400InBothDirections) {
   EXPECT_EQ(sim::ThrottledDuration(3840), 1s);
   sim::LibraryModel model(With({"throttle on", "echo off"}));
   // The prompt the library sits at: eight bytes, one after the other.
@@ -64,7 +64,7 @@ TEST(Throttle, BytesTakeTenBitsAt38400InBothDirections) {
   EXPECT_EQ(last, heard + sim::ThrottledDuration(reply.size()));
 }
 
-TEST(Throttle, DownloadTakesTheTimeOfItsBytes) {
+TEST(SimThrottle, DownloadTakesTheTimeOfItsBytes) {
   LibraryLine line(With({"throttle on", "block 0x800"}));
   const auto image = MainImage(3840 * 2);
   line.Command("CO M ");
@@ -76,7 +76,7 @@ TEST(Throttle, DownloadTakesTheTimeOfItsBytes) {
   EXPECT_LT(line.Now() - start, 2200ms);
 }
 
-TEST(Faults, SilenceAfterRequestsThenTheNextAttemptCompletes) {
+TEST(SimFaults, SilenceAfterRequestsThenTheNextAttemptCompletes) {
   LibraryLine line(With({"silent_after 3 1"}));
   const auto image = MainImage(0x1000);
   line.Command("CO M ");
@@ -93,7 +93,7 @@ TEST(Faults, SilenceAfterRequestsThenTheNextAttemptCompletes) {
   EXPECT_EQ(line.model().Downloads()[1].outcome, sim::DownloadRecord::Outcome::kComplete);
 }
 
-TEST(Faults, RequestNamesAnotherBoardLetterOrNumber) {
+TEST(SimFaults, RequestNamesAnotherBoardLetterOrNumber) {
   struct Case {
     const char* setting;
     const char* connect;
@@ -123,7 +123,7 @@ TEST(Faults, RequestNamesAnotherBoardLetterOrNumber) {
   }
 }
 
-TEST(Faults, MainBoardIgnoresItsConnectUntilTheLibraryReboots) {
+TEST(SimFaults, MainBoardIgnoresItsConnectUntilTheLibraryReboots) {
   for (const bool always : {false, true}) {
     LibraryLine line(With({always ? "main_no_connect always" : "main_no_connect until_reboot"}));
     EXPECT_EQ(line.Command("CO M ") + line.ReadQuiet(8000), "CO M \r\n");
@@ -136,7 +136,7 @@ TEST(Faults, MainBoardIgnoresItsConnectUntilTheLibraryReboots) {
   }
 }
 
-TEST(Faults, RebootThatNeverGreetsKeepsChattering) {
+TEST(SimFaults, RebootThatNeverGreetsKeepsChattering) {
   LibraryLine line(With({"reboot_never_greets on", "chatter_ms 1000"}));
   line.Send("reboot\r\n");
   const std::string said = line.ReadFor(150000);
@@ -147,7 +147,7 @@ TEST(Faults, RebootThatNeverGreetsKeepsChattering) {
   EXPECT_EQ(line.ReadFor(3000).find("ALIVE"), std::string::npos);
 }
 
-TEST(Faults, NoiseLinesHoldNothingTheHostLooksFor) {
+TEST(SimFaults, NoiseLinesHoldNothingTheHostLooksFor) {
   LibraryLine line(With({"garbage_every 1"}));
   line.Command("ver");
   line.Command("CO P ");
@@ -167,7 +167,7 @@ TEST(Faults, NoiseLinesHoldNothingTheHostLooksFor) {
   EXPECT_NE(heard.find("RB 10120 \r\n40\r\n"), std::string::npos) << heard;
 }
 
-TEST(Faults, LineLosesEveryNthByteToTheHost) {
+TEST(SimFaults, LineLosesEveryNthByteToTheHost) {
   LibraryLine clean{sim::Scenario()};
   LibraryLine lossy(With({"drop_to_host 4"}));
   for (LibraryLine* line : {&clean, &lossy}) {
@@ -181,7 +181,7 @@ TEST(Faults, LineLosesEveryNthByteToTheHost) {
   EXPECT_EQ(lossy.heard(), expected);
 }
 
-TEST(Faults, BytesLostFromTheHostAreAskedForAgain) {
+TEST(SimFaults, BytesLostFromTheHostAreAskedForAgain) {
   LibraryLine line(With({"drop_from_host 3000"}));
   const auto image = MainImage(0x3000);
   line.Command("CO M ");

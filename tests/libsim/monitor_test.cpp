@@ -50,7 +50,7 @@ std::uint32_t ReadWordLikeHost(LibraryLine& line, std::uint32_t address) {
   return word;
 }
 
-TEST(Routing, PresentBoardGreetsAndDisconnectEchoesOnce) {
+TEST(SimRouting, PresentBoardGreetsAndDisconnectEchoesOnce) {
   for (const bool echo : {true, false}) {
     SCOPED_TRACE(echo ? "echo" : "no echo");
     sim::Scenario scenario;
@@ -66,7 +66,7 @@ TEST(Routing, PresentBoardGreetsAndDisconnectEchoesOnce) {
   }
 }
 
-TEST(Routing, AbsentBoardIsRefusedWithCo0LineAfterItsDelay) {
+TEST(SimRouting, AbsentBoardIsRefusedWithCo0LineAfterItsDelay) {
   sim::Scenario scenario;
   scenario.absentMs = 700;
   ASSERT_EQ(sim::ApplyScenarioLine(scenario, "absent S4"), "");
@@ -81,7 +81,7 @@ TEST(Routing, AbsentBoardIsRefusedWithCo0LineAfterItsDelay) {
   EXPECT_FALSE(line.model().Routed());
 }
 
-TEST(Routing, SilentAbsenceSaysNothingAtAll) {
+TEST(SimRouting, SilentAbsenceSaysNothingAtAll) {
   sim::Scenario scenario;
   scenario.absentReply = sim::AbsentReply::kSilent;
   scenario.echo = false;
@@ -91,7 +91,7 @@ TEST(Routing, SilentAbsenceSaysNothingAtAll) {
   EXPECT_EQ(line.ReadQuiet(60000), "");
 }
 
-TEST(Routing, CommandsAreRecordedForTheBoardTheyReached) {
+TEST(SimRouting, CommandsAreRecordedForTheBoardTheyReached) {
   LibraryLine line{sim::Scenario()};
   line.Command("ver");
   line.Command("CO D ");
@@ -107,7 +107,7 @@ TEST(Routing, CommandsAreRecordedForTheBoardTheyReached) {
   EXPECT_NE(report.find("board D commands RB=1\n"), std::string::npos) << report;
 }
 
-TEST(Version, VerGivesSerialNumberPrefixAndPrompt) {
+TEST(SimVersion, VerGivesSerialNumberPrefixAndPrompt) {
   sim::Scenario scenario;
   scenario.serialNumber = "AB0011687";
   scenario.prefix = "B0";
@@ -123,7 +123,7 @@ TEST(Version, VerGivesSerialNumberPrefixAndPrompt) {
   EXPECT_EQ(reply.substr(reply.size() - 8), "MONITOR>");
 }
 
-TEST(Version, MonitorWithoutVerRejectsItAndAnswersPerr) {
+TEST(SimVersion, MonitorWithoutVerRejectsItAndAnswersPerr) {
   sim::Scenario scenario;
   scenario.hasVer = false;
   LibraryLine line(scenario);
@@ -136,7 +136,7 @@ TEST(Version, MonitorWithoutVerRejectsItAndAnswersPerr) {
   EXPECT_NE(line.Command("perr").find("Serial Number: LS0012345\r\n"), std::string::npos);
 }
 
-TEST(Memory, PointerChainLeadsToPersonalityAndVersionInBothAreas) {
+TEST(SimMemory, PointerChainLeadsToPersonalityAndVersionInBothAreas) {
   for (const bool echo : {true, false}) {
     SCOPED_TRACE(echo ? "echo" : "no echo");
     sim::Scenario scenario;
@@ -164,7 +164,7 @@ TEST(Memory, PointerChainLeadsToPersonalityAndVersionInBothAreas) {
   }
 }
 
-TEST(Memory, WriteStoresTheByteAndIsReportedAsWritten) {
+TEST(SimMemory, WriteStoresTheByteAndIsReportedAsWritten) {
   for (const bool echo : {true, false}) {
     sim::Scenario scenario;
     scenario.echo = echo;
@@ -185,7 +185,7 @@ TEST(Memory, WriteStoresTheByteAndIsReportedAsWritten) {
   }
 }
 
-TEST(Unlearn, ResettingLineThenPromptAndCounted) {
+TEST(SimUnlearn, ResettingLineThenPromptAndCounted) {
   LibraryLine line{sim::Scenario()};
   const std::string reply = line.Command("unlearn");
   const std::size_t resetting = reply.find("Resetting learned");
@@ -194,7 +194,7 @@ TEST(Unlearn, ResettingLineThenPromptAndCounted) {
   EXPECT_EQ(line.model().Unlearns(), 1);
 }
 
-TEST(Reboot, GreetsAfterItsDelayAndHearsNothingMeanwhile) {
+TEST(SimReboot, GreetsAfterItsDelayAndHearsNothingMeanwhile) {
   sim::Scenario scenario;
   scenario.rebootMs = 2500;
   scenario.chatterMs = 1000;

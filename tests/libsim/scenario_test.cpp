@@ -11,7 +11,7 @@ namespace {
 
 using sim::AddressRange;
 
-TEST(Scenario, TextSetsBoardsManners) {
+TEST(SimScenario, TextSetsBoardsManners) {
   sim::Scenario scenario;
   const std::string error = sim::ApplyScenarioText(scenario, R"(# a small library
 boards M D S1 S2
@@ -39,7 +39,7 @@ throttle on
   EXPECT_TRUE(scenario.throttle);
 }
 
-TEST(Scenario, BadLinesAreRefusedWithTheirLineNumber) {
+TEST(SimScenario, BadLinesAreRefusedWithTheirLineNumber) {
   for (const auto& [text, error] : std::initializer_list<std::pair<const char*, const char*>>{
            {"colour blue", "line 1: unknown scenario key: colour"},
            {"\nblock 0", "line 2: block: wants one number from 1 to 65536"},
@@ -55,7 +55,7 @@ TEST(Scenario, BadLinesAreRefusedWithTheirLineNumber) {
   }
 }
 
-TEST(BoardImage, CarriesTheChainOrIsRefusedWhenItCannot) {
+TEST(SimBoardImage, CarriesTheChainOrIsRefusedWhenItCannot) {
   sim::ImageLayout layout;
   layout.loadAddress = 0x4000;
   layout.size = 0x10120 - 0x4000 + sim::kChainSpan;
@@ -76,7 +76,7 @@ TEST(BoardImage, CarriesTheChainOrIsRefusedWhenItCannot) {
   EXPECT_FALSE(sim::BuildBoardImage(layout));
 }
 
-TEST(BoardMemory, WrittenRangesMergeWhenTheyTouchOrOverlap) {
+TEST(SimBoardMemory, WrittenRangesMergeWhenTheyTouchOrOverlap) {
   sim::BoardMemory memory;
   const std::vector<std::uint8_t> four(4, 0xAB);
   memory.Write(0x100, four);       // 100-103
