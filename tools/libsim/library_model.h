@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -76,7 +75,6 @@ class LibraryModel final : public dl::fake::SerialPeer {
     bool present = false;
     BoardMemory memory;
   };
-  enum class TimerKind { kBoot, kDownloadQuiet };
 
   Board& BoardAt(BoardId id);
   const Board* FindBoard(BoardId id) const;
