@@ -1,4 +1,4 @@
-// Writes the seed files the LIF fuzz target starts from into the directory named first, and
+// Writes the starting corpus of the LIF fuzz target into the directory named first, and
 // empties the working corpus directory named second: a few well-formed files and a few odd ones,
 // made with the writer so that no binary file is kept in the tree.
 #include <cstdio>
