@@ -1,5 +1,7 @@
 #include "app/board_request_options.h"
 
+#include "app/file_arguments.h"
+
 namespace dl {
 
 namespace {
@@ -13,16 +15,22 @@ Step Duplicate(Run& run, char letter) {
   return Step::kEndFailure;
 }
 
-// A file name that no open could ever succeed with is refused now rather than halfway through a
-// run; then the name is stored with the entry being added.
+// Stores the request's own file with the entry being added; an empty text stores nothing.
 Step StoreOwnFile(Run& run, BoardTargetList& list, char letter, std::string_view file) {
-  if (!file.empty() && !run.platform.files.IsUsablePath(file)) {
-    run.console.Printf(
-        "Error: The file name with the '%c' option is not a path this system can open.\n", letter);
+  if (!file.empty() && !CheckUsablePath(run.console, run.platform.files, letter, file))
     return Step::kEndFailure;
-  }
   if (StoreTargetFileName(run.console, list, file) != 0) return Step::kEndFailure;
   return Step::kGoOn;
+}
+
+// The board-number digit that starts `text`, for the entry being added: checked, stored, and the
+// text after it handed back in `rest`. False after the check's message.
+bool TakeBoardNumber(Console& console, BoardTargetList& list, std::string_view text,
+                     std::string_view& rest) {
+  if (CheckBoardNumber(console, list, text) != 0) return false;
+  list.Adding().boardNumber = HexDigitValue(text.front());
+  rest = text.substr(1);
+  return true;
 }
 
 // Starts the entry being added: a fresh slot with its board type.
@@ -62,10 +70,9 @@ Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
                        letter);
     return Step::kEndFailure;
   }
-  if (CheckBoardNumber(run.console, list, *argument) != 0) return Step::kEndFailure;
-  entry.boardNumber = HexDigitValue(argument->front());
-  if (const Step step = StoreOwnFile(run, list, letter, argument->substr(1)); step != Step::kGoOn)
-    return step;
+  std::string_view file;
+  if (!TakeBoardNumber(run.console, list, *argument, file)) return Step::kEndFailure;
+  if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
   if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
   ++list.count;
   return Step::kGoOn;
@@ -86,11 +93,8 @@ Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
     StartEntry(list, TypeOf(run, boardLetter));
     value = text.substr(1);
   } else if (boardLetter == 'S') {
-    BoardTarget& entry = StartEntry(list, TypeOf(run, boardLetter));
-    const std::string_view number = text.substr(1);
-    if (CheckBoardNumber(console, list, number) != 0) return Step::kEndFailure;
-    entry.boardNumber = HexDigitValue(number.front());
-    value = number.substr(1);
+    StartEntry(list, TypeOf(run, boardLetter));
+    if (!TakeBoardNumber(console, list, text.substr(1), value)) return Step::kEndFailure;
   } else {
     console.Printf("Invalid board specifier for the '%c' option.\n", letter);
     return Step::kEndFailure;
@@ -124,11 +128,8 @@ Step HandleBootOption(Run& run, char letter, OptionArgument argument) {
     StartEntry(list, TypeOf(run, boardLetter));
     file = text.substr(1);
   } else if (boardLetter == 'R' || boardLetter == 'S' || boardLetter == 'T') {
-    BoardTarget& entry = StartEntry(list, TypeOf(run, boardLetter));
-    const std::string_view number = text.substr(1);
-    if (CheckBoardNumber(console, list, number) != 0) return Step::kEndFailure;
-    entry.boardNumber = HexDigitValue(number.front());
-    file = number.substr(1);
+    StartEntry(list, TypeOf(run, boardLetter));
+    if (!TakeBoardNumber(console, list, text.substr(1), file)) return Step::kEndFailure;
   } else {
     console.Printf("Error: Invalid board specifier for the '%c' option.\n", letter);
     return Step::kEndFailure;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/lif_file_name.h"
+#include "app/file_arguments.h"
 #include "console/log_file.h"
 #include "console/platform_check.h"
 #include "console/usage.h"
@@ -83,11 +83,7 @@ Step HandleLifFileOption(Run& run, char letter, OptionArgument argument) {
     console.Printf("Error: You must enter an LIF file with the '%c' option.\n", letter);
     return Step::kEndFailure;
   }
-  if (!run.platform.files.IsUsablePath(*argument)) {
-    console.Printf(
-        "Error: The file name with the '%c' option is not a path this system can open.\n", letter);
-    return Step::kEndFailure;
-  }
+  if (!CheckUsablePath(console, run.platform.files, letter, *argument)) return Step::kEndFailure;
   run.options.lifFileName.assign(*argument);
   return Step::kGoOn;
 }

@@ -37,8 +37,7 @@ bool ImagesAgree(const BoardTargetList& list, BoardTypeId type) {
     if (entry.boardType != type) continue;
     if (first == nullptr) {
       first = &entry;
-    } else if (first->ownFile.empty() != entry.ownFile.empty() ||
-               !SameNameIgnoringCase(first->ownFile, entry.ownFile)) {
+    } else if (!SameNameIgnoringCase(first->ownFile, entry.ownFile)) {  // empty: the LIF file
       return false;
     }
   }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/lif_file_name.h"
+#include "app/file_arguments.h"
 #include "app/setting_options.h"
 #include "app_harness.h"
 

@@ -1,4 +1,4 @@
-#include "app/lif_file_name.h"
+#include "app/file_arguments.h"
 
 namespace dl {
 
@@ -18,6 +18,18 @@ bool IsLifFileName(std::string_view name, std::string_view separators) {
     if (upper != kLif[i]) return false;
   }
   return true;
+}
+
+}  // namespace dl
+
+namespace dl {
+
+bool CheckUsablePath(Console& console, platform::FileSystem& files, char letter,
+                     std::string_view name) {
+  if (files.IsUsablePath(name)) return true;
+  console.Printf("Error: The file name with the '%c' option is not a path this system can open.\n",
+                 letter);
+  return false;
 }
 
 }  // namespace dl

@@ -1,0 +1,21 @@
+// Checks of the file names given on the command line.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "platform/platform.h"
+
+namespace dl {
+
+// True when the file's own name (after the last of `separators`) reads ".LIF", without regard to
+// case, from its first '.' to its end: lib.LIF and ../images/lib.lif pass; lib.txt, lib.lif.bak
+// and lib do not.
+bool IsLifFileName(std::string_view name, std::string_view separators);
+
+// A name no open could ever succeed with is refused now rather than halfway through a run: false
+// after the message naming the option `letter`; true for a name the system may open.
+bool CheckUsablePath(Console& console, platform::FileSystem& files, char letter,
+                     std::string_view name);
+
+}  // namespace dl
