@@ -23,9 +23,10 @@ Step HandleLogFileOption(Run& run);
 Step HandleListingOption(Run& run);
 Step HandlePersonalityCheckOption(Run& run);
 
-// The argument of C read as a decimal integer the way the port number has always been read:
-// leading blanks and a sign allowed, reading stops at the first other character, 0 when no digit
-// comes first; the low 8 bits of the exact value.
+// The argument of C read as C's atoi reads a decimal integer, so that the scripts and shortcuts
+// operators already use ("/C 3", "/C+3", "/C3x") keep naming the same port: leading blanks and a
+// sign allowed, reading stops at the first other character, 0 when no digit comes first; the low
+// 8 bits of the exact value.
 std::uint8_t ReadPortNumber(std::string_view text);
 
 }  // namespace dl

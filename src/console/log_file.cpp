@@ -18,7 +18,8 @@ std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
 }
 
 void WriteLogLine(platform::WritableFile& log, std::string_view text) {
-  // Two writes, as the lines have always gone out; each reaches the system at once.
+  // Two writes: the text and its CR LF reach the file as they are, without building a copy of a
+  // line of any length; each reaches the system at once, so a run that ends abruptly loses none.
   log.Write(text);
   log.Write("\r\n");
 }

@@ -11,8 +11,9 @@ struct UsageLine {
   const char* text;
 };
 
-// The option text starts in column 3 and its description in column 22; the boot line has always
-// had its description further right.
+// The option text starts in column 3 and its description in column 22; the boot line has its
+// description further right. These columns are what operators know and what scripts that read
+// the usage text rely on, so the lines are kept as they are rather than aligned.
 constexpr std::array<UsageLine, 13> kUsageLines{{
     {'A', "  /A                 Disable issuing Run command [default is False]\n"},
     {'C', "  /C port number     Set the com port [default to 1]\n"},
