@@ -41,15 +41,31 @@ class WritableFile {
   virtual bool Write(std::string_view bytes) = 0;
 };
 
+// Error codes a platform gives where the system has no code of its own that says what is wrong:
+// the system's nearest code ("Invalid argument", "Resource temporarily unavailable") would leave
+// the operator guessing. System::ErrorTextFor explains each. Bit 29 marks codes an application
+// defines among the Win32 codes, and lies far above every errno value, so these never stand for a
+// code the system gives; a real system error keeps its own code.
+inline constexpr std::uint32_t kErrorFifo = 0x20000001;               // a FIFO (named pipe)
+inline constexpr std::uint32_t kErrorDevice = 0x20000002;             // a device
+inline constexpr std::uint32_t kErrorNotRegularFile = 0x20000003;     // any other non-regular file
+inline constexpr std::uint32_t kErrorLockedByAnother = 0x20000004;    // another program's lock
+inline constexpr std::uint32_t kErrorEmptyPortVariable = 0x20000005;  // a port's name set empty
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   // Opens an existing file for reading without sharing, reads at most `limit` bytes of it into
-  // `out` and closes it. Returns 0, or the system's error code (out is then empty).
+  // `out` and closes it. Returns 0, or an error code for System::ErrorTextFor (out is then empty):
+  // the system's own, or one of the codes above for a file that is not a regular file (nothing but
+  // a regular file is ever opened for reading: a FIFO or a device could keep the program waiting
+  // for ever, or deliver bytes without end) or that another program holds locked. A file system
+  // that offers no locks does not stop the read.
   virtual std::uint32_t ReadWholeFile(const std::string& name, std::size_t limit,
                                       std::vector<std::uint8_t>& out) = 0;
-  // Creates or replaces `name` in the current directory for exclusive writing. Returns nullptr and
-  // sets `error` when that is refused (also when this process already holds the file open).
+  // Creates or replaces the regular file `name` (relative to the current directory unless it is
+  // absolute) for exclusive writing. Returns nullptr and sets `error`, as ReadWholeFile does, when
+  // that is refused (also when this process already holds the file open).
   virtual std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
                                                         std::uint32_t& error) = 0;
   virtual std::string CurrentDirectory() = 0;
@@ -132,10 +148,13 @@ class SerialPort {
 class SerialPorts {
  public:
   virtual ~SerialPorts() = default;
-  // The device that port number `port` (COM<port>) names on this system.
+  // The device that port number `port` (COM<port>) names on this system. When the system's own
+  // setting for the port is unusable (an environment variable set but empty), a name that tells
+  // which setting it is; Open refuses that name with an error code and advice that say why.
   virtual std::string DeviceName(std::uint8_t port) = 0;
   // Opens and configures `device` step by step; on failure returns nullptr and tells which step
-  // failed. Nothing is left half open.
+  // failed. Nothing is left half open. Closing the port puts back the line settings it found at
+  // open, so a line shared with a terminal program is left as that program set it.
   virtual std::unique_ptr<SerialPort> Open(const std::string& device,
                                            SerialOpenFailure& failure) = 0;
   // One more line of advice for an operator after an open failure (for example how to get

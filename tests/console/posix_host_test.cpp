@@ -2,8 +2,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -63,6 +67,32 @@ TEST(PosixSystem, NamesItselfAndFollowsTheNtFamily) {
   EXPECT_EQ(text.text, "No such file or directory");
 }
 
+TEST(PosixSystem, ThePlatformsOwnCodesSayWhatIsWrongAndSystemCodesKeepTheirTexts) {
+  const struct {
+    std::uint32_t code;
+    const char* text;
+  } cases[] = {
+      {platform::kErrorFifo,
+       "Not a regular file but a FIFO (named pipe): only regular files are used."},
+      {platform::kErrorDevice, "Not a regular file but a device: only regular files are used."},
+      {platform::kErrorNotRegularFile,
+       "Not a regular file (a socket or other special file): only regular files are used."},
+      {platform::kErrorLockedByAnother, "The file is locked by another program."},
+      {platform::kErrorEmptyPortVariable,
+       "The environment variable that names the serial device is set but empty."},
+      {ENOENT, "No such file or directory"},
+      {EINVAL, "Invalid argument"},
+      {EISDIR, "Is a directory"},
+      {EACCES, "Permission denied"},
+  };
+  platform::PosixSystem system;
+  for (const auto& c : cases) {
+    const platform::ErrorText text = system.ErrorTextFor(c.code);
+    EXPECT_TRUE(text.found) << c.code;
+    EXPECT_EQ(text.text, c.text) << c.code;
+  }
+}
+
 class PosixFiles : public ::testing::Test {
  protected:
   std::uint32_t Read(const std::string& name, std::size_t limit, std::vector<std::uint8_t>& out) {
@@ -82,15 +112,50 @@ TEST_F(PosixFiles, ReadsAWholeFileUpToTheLimit) {
   EXPECT_EQ(out.size(), 4u);
 }
 
-TEST_F(PosixFiles, ReportsTheSystemsErrorCodeWithNothingRead) {
-  std::vector<std::uint8_t> out{1};
-  EXPECT_EQ(Read("missing.lif", 100, out), static_cast<std::uint32_t>(ENOENT));
-  EXPECT_TRUE(out.empty());
+// Makes a UNIX socket file at `path` (bound, never listened on); false when the system refuses.
+bool MakeSocketFile(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) return false;
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return made;
+}
+
+TEST_F(PosixFiles, AFileThatIsNotRegularIsRefusedWithACodeThatSaysWhatItIs) {
   std::filesystem::create_directory(dir / "dir.lif");
-  EXPECT_EQ(Read("dir.lif", 100, out), static_cast<std::uint32_t>(EISDIR));
-  // A FIFO would keep the read waiting for a writer that never comes.
+  // A FIFO would keep the read waiting for a writer that never comes; /dev/zero never ends.
   ASSERT_EQ(mkfifo((dir / "pipe.lif").c_str(), 0600), 0);
-  EXPECT_EQ(Read("pipe.lif", 100, out), static_cast<std::uint32_t>(EINVAL));
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.lif");
+  const bool socketMade = MakeSocketFile(dir / "socket.lif");
+  const struct {
+    std::string name;
+    std::uint32_t error;
+  } cases[] = {
+      {dir / "missing.lif", static_cast<std::uint32_t>(ENOENT)},
+      {dir / "dir.lif", static_cast<std::uint32_t>(EISDIR)},
+      {dir / "pipe.lif", platform::kErrorFifo},
+      {"/dev/null", platform::kErrorDevice},
+      {"/dev/zero", platform::kErrorDevice},
+      {dir / "zero.lif", platform::kErrorDevice},  // a link is followed to what it names
+      {dir / "socket.lif",
+       socketMade ? platform::kErrorNotRegularFile : static_cast<std::uint32_t>(ENOENT)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> out{1};
+    EXPECT_EQ(files.ReadWholeFile(c.name, 100, out), c.error) << c.name;
+    EXPECT_TRUE(out.empty()) << c.name;
+  }
+  // None of them is taken for the log file either.
+  for (const char* name : {"dir.lif", "pipe.lif", "zero.lif"}) {
+    std::uint32_t error = 0;
+    EXPECT_EQ(files.CreateExclusive(dir / name, error), nullptr) << name;
+    EXPECT_NE(error, 0u) << name;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "pipe.lif"));
 }
 
 TEST_F(PosixFiles, AFileHeldForWritingIsNeitherSharedNorEmptiedByASecondCreation) {
@@ -104,14 +169,71 @@ TEST_F(PosixFiles, AFileHeldForWritingIsNeitherSharedNorEmptiedByASecondCreation
 
   auto second = files.CreateExclusive(name, error);
   EXPECT_EQ(second, nullptr);
-  EXPECT_EQ(error, static_cast<std::uint32_t>(EWOULDBLOCK));
+  EXPECT_EQ(error, platform::kErrorLockedByAnother);
   std::vector<std::uint8_t> out;
-  EXPECT_EQ(files.ReadWholeFile(name, 100, out), static_cast<std::uint32_t>(EWOULDBLOCK));
+  EXPECT_EQ(files.ReadWholeFile(name, 100, out), platform::kErrorLockedByAnother);
   EXPECT_EQ(dir.Read("DL_ApplOutput.txt"), "line 1\r\n");  // written straight through
 
   first.reset();
   EXPECT_EQ(files.ReadWholeFile(name, 100, out), 0u);
   EXPECT_NE(files.CreateExclusive(name, error), nullptr);
+}
+
+TEST(PosixLocks, OnlyALockHeldByAnotherProgramRefusesTheFile) {
+  const struct {
+    int error;
+    std::uint32_t refusal;
+  } cases[] = {
+      {EWOULDBLOCK, platform::kErrorLockedByAnother},
+      {ENOLCK, 0},      // a network file system without its lock service
+      {EOPNOTSUPP, 0},  // a file system that has no locks
+      {ENOTSUP, 0},
+      {ENOSYS, 0},
+      {EINVAL, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::LockFailureError(c.error), c.refusal) << c.error;
+}
+
+// The lock call of the file system under test: fails with `failWith` (once, for EINTR) and
+// counts the calls.
+int failWith = 0;
+int lockCalls = 0;
+int FailingLock(int fd, int operation) {
+  ++lockCalls;
+  if (failWith == 0 || (failWith == EINTR && lockCalls > 1)) return flock(fd, operation);
+  errno = failWith;
+  return -1;
+}
+
+TEST(PosixLocks, AFileSystemWithoutLocksStillReadsAndWritesTheFile) {
+  TempDir dir;
+  dir.Write("lib.lif", "LIF data");
+  PosixFileSystem files(&FailingLock);
+  const struct {
+    int error;
+    std::uint32_t result;
+  } cases[] = {
+      {0, 0},
+      {ENOLCK, 0},
+      {EOPNOTSUPP, 0},
+      {EINTR, 0},  // tried again
+      {EWOULDBLOCK, platform::kErrorLockedByAnother},
+  };
+  for (const auto& c : cases) {
+    failWith = c.error;
+    lockCalls = 0;
+    std::vector<std::uint8_t> out;
+    EXPECT_EQ(files.ReadWholeFile(dir / "lib.lif", 100, out), c.result) << c.error;
+    EXPECT_EQ(std::string(out.begin(), out.end()), c.result == 0 ? "LIF data" : "") << c.error;
+    EXPECT_EQ(lockCalls, c.error == EINTR ? 2 : 1) << c.error;
+
+    std::uint32_t error = 99;
+    const auto log = files.CreateExclusive(dir / "DL_ApplOutput.txt", error);
+    EXPECT_EQ(log != nullptr, c.result == 0) << c.error;
+    EXPECT_EQ(error, c.result) << c.error;
+  }
+  failWith = 0;
 }
 
 TEST_F(PosixFiles, CreationInAMissingDirectoryReportsTheError) {

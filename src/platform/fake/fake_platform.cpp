@@ -36,6 +36,8 @@ int FakeTerminal::ReadChar() {
 std::uint32_t FakeFileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
                                             std::vector<std::uint8_t>& out) {
   out.clear();
+  if (const auto failure = readFailures.find(name); failure != readFailures.end())
+    return failure->second;
   const auto it = files.find(name);
   if (it == files.end()) return 2;  // the "not found" code of both systems
   if (open.contains(name)) return 32;

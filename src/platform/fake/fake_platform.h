@@ -53,6 +53,9 @@ class FakeFileSystem final : public platform::FileSystem {
   std::map<std::string, std::string> written;              // what was written, by name
   std::set<std::string> open;                              // held open for writing now
   std::set<std::string> refused;                           // creation refused (no permission)
+  // Reading these names fails with the code given (a FIFO, a device, another program's lock),
+  // whether or not `files` holds them.
+  std::map<std::string, std::uint32_t> readFailures;
   std::string currentDirectory = "/work";
   std::size_t pathLimit = 4095;
 };

@@ -38,22 +38,30 @@ std::uint32_t LastError() {
   return static_cast<std::uint32_t>(errno);
 }
 
-// Only plain files are read or written: a FIFO or a terminal could keep us waiting for ever.
-std::uint32_t RefuseUnlessPlainFile(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return LastError();
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (!S_ISREG(info.st_mode)) return EINVAL;
-  return 0;
+// Only regular files are read or written: a FIFO or a terminal could keep us waiting for ever, and
+// a device such as /dev/zero delivers bytes without end. A directory keeps the system's own code,
+// whose text says what it is; the other kinds get codes whose texts say what they are.
+std::uint32_t RefuseUnlessRegular(mode_t mode) {
+  if (S_ISREG(mode)) return 0;
+  if (S_ISDIR(mode)) return EISDIR;
+  if (S_ISFIFO(mode)) return kErrorFifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return kErrorDevice;
+  return kErrorNotRegularFile;
 }
 
-// Held without sharing: another holder of the lock (another process, or another open of the same
-// file in this one) makes the lock fail at once.
-std::uint32_t LockExclusive(int fd) {
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return LastError();
-  }
-  return 0;
+// The type is looked at before the open too, because opening a device can act on it (a tape
+// drive rewinds, a modem line hangs up); the check on the open descriptor stays, since the name
+// may have been replaced in between. A name that does not exist passes, for the open to report.
+std::uint32_t RefuseUnlessRegularName(const std::string& name) {
+  struct stat info {};
+  if (stat(name.c_str(), &info) != 0) return errno == ENOENT ? 0 : LastError();
+  return RefuseUnlessRegular(info.st_mode);
+}
+
+std::uint32_t RefuseUnlessRegular(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return LastError();
+  return RefuseUnlessRegular(info.st_mode);
 }
 
 class PosixWritableFile final : public WritableFile {
@@ -79,13 +87,32 @@ class PosixWritableFile final : public WritableFile {
 
 }  // namespace
 
+std::uint32_t LockFailureError(int error) {
+  return error == EWOULDBLOCK ? kErrorLockedByAnother : 0;
+}
+
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(&flock) {}
+
+PosixFileSystem::PosixFileSystem(LockCall lock) : lock_(lock) {}
+
+// Held without sharing: another holder of the lock (another process, or another open of the same
+// file in this one) makes the lock fail at once.
+std::uint32_t PosixFileSystem::LockExclusive(int fd) {
+  while (lock_(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return LockFailureError(errno);
+  }
+  return 0;
+}
+
 std::uint32_t PosixFileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
                                              std::vector<std::uint8_t>& out) {
   out.clear();
-  // Non-blocking open, so that a FIFO named by mistake cannot hold us before the type check.
+  if (const std::uint32_t error = RefuseUnlessRegularName(name); error != 0) return error;
+  // Non-blocking open, so that a FIFO put in place after the check cannot hold us before the
+  // check on the descriptor.
   Descriptor fd(open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return LastError();
-  if (const std::uint32_t error = RefuseUnlessPlainFile(fd.get()); error != 0) return error;
+  if (const std::uint32_t error = RefuseUnlessRegular(fd.get()); error != 0) return error;
   if (const std::uint32_t error = LockExclusive(fd.get()); error != 0) return error;
 
   struct stat info {};
@@ -109,6 +136,8 @@ std::uint32_t PosixFileSystem::ReadWholeFile(const std::string& name, std::size_
 
 std::unique_ptr<WritableFile> PosixFileSystem::CreateExclusive(const std::string& name,
                                                                std::uint32_t& error) {
+  error = RefuseUnlessRegularName(name);
+  if (error != 0) return nullptr;
   // No O_TRUNC: a file that someone else holds must keep its contents. It is emptied only once
   // the lock is ours.
   Descriptor fd(open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
@@ -116,7 +145,7 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateExclusive(const std::string
     error = LastError();
     return nullptr;
   }
-  error = RefuseUnlessPlainFile(fd.get());
+  error = RefuseUnlessRegular(fd.get());
   if (error == 0) error = LockExclusive(fd.get());
   if (error == 0 && ftruncate(fd.get(), 0) != 0) error = LastError();
   if (error != 0) return nullptr;

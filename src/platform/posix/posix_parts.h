@@ -19,8 +19,20 @@ class PosixTerminal final : public Terminal {
   int ReadChar() override;
 };
 
+// What a failed attempt to lock a file means, given the errno of the failure: the code of a file
+// held by another program (EWOULDBLOCK), which refuses it; or 0 for every other failure, the file
+// system offering no locks (ENOLCK on a network file system, EOPNOTSUPP), which must not stop the
+// file from being used.
+std::uint32_t LockFailureError(int error);
+
 class PosixFileSystem final : public FileSystem {
  public:
+  // The call that takes a file's lock, with flock's contract: a test hands in one that fails as a
+  // file system without locks does.
+  using LockCall = int (*)(int fd, int operation);
+  PosixFileSystem();
+  explicit PosixFileSystem(LockCall lock);
+
   std::uint32_t ReadWholeFile(const std::string& name, std::size_t limit,
                               std::vector<std::uint8_t>& out) override;
   std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
@@ -28,6 +40,11 @@ class PosixFileSystem final : public FileSystem {
   std::string CurrentDirectory() override;
   bool IsUsablePath(std::string_view name) override;
   std::string_view PathSeparators() override { return "/"; }
+
+ private:
+  std::uint32_t LockExclusive(int fd);
+
+  LockCall lock_;
 };
 
 class PosixSystem final : public System {

@@ -77,6 +77,23 @@ std::optional<OsVersion> PosixSystem::QueryOsVersion() {
 }
 
 ErrorText PosixSystem::ErrorTextFor(std::uint32_t code) {
+  // The platform's own codes first: strerror would call them "Unknown error".
+  switch (code) {
+    case kErrorFifo:
+      return {true, "Not a regular file but a FIFO (named pipe): only regular files are used.", 0};
+    case kErrorDevice:
+      return {true, "Not a regular file but a device: only regular files are used.", 0};
+    case kErrorNotRegularFile:
+      return {true,
+              "Not a regular file (a socket or other special file): only regular files are used.",
+              0};
+    case kErrorLockedByAnother:
+      return {true, "The file is locked by another program.", 0};
+    case kErrorEmptyPortVariable:
+      return {true, "The environment variable that names the serial device is set but empty.", 0};
+    default:
+      break;
+  }
   // The program has one thread, so strerror's shared buffer is safe here.
   return {true, std::strerror(static_cast<int>(code)), 0};
 }
