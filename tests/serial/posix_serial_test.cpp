@@ -112,7 +112,75 @@ TEST_P(PosixPortSettingsTest, OpenSetsTheFixedLineSettingsAndLeavesHandshakeAlon
     EXPECT_EQ((b.flags & b.bit) != 0, b.set) << b.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(HandshakeOnAndOff, PosixPortSettingsTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(HandshakeOnAndOff, PosixPortSettingsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "HardwareHandshake" : "NoHandshake");
+                         });
+
+// Whether two line settings are the same in every field a terminal program sets.
+::testing::AssertionResult SameSettings(const termios& expected, const termios& actual) {
+  if (expected.c_iflag != actual.c_iflag) return ::testing::AssertionFailure() << "c_iflag";
+  if (expected.c_oflag != actual.c_oflag) return ::testing::AssertionFailure() << "c_oflag";
+  if (expected.c_cflag != actual.c_cflag) return ::testing::AssertionFailure() << "c_cflag";
+  if (expected.c_lflag != actual.c_lflag) return ::testing::AssertionFailure() << "c_lflag";
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    if (expected.c_cc[i] != actual.c_cc[i]) return ::testing::AssertionFailure() << "c_cc " << i;
+  }
+  if (cfgetispeed(&expected) != cfgetispeed(&actual)) return ::testing::AssertionFailure() << "in";
+  if (cfgetospeed(&expected) != cfgetospeed(&actual)) return ::testing::AssertionFailure() << "out";
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PosixPortTest, ClosingPutsBackTheSettingsTheLineHadAtOpen) {
+  const int slave = Watcher();
+  ASSERT_GE(slave, 0);
+  // As a terminal program leaves a line: cooked, echoing, 9600 7E2 with handshake; and one with
+  // its own control characters and read rules.
+  const auto cooked = [](termios& t) {
+    t.c_iflag |= ICRNL | IXON | IXOFF;
+    t.c_oflag |= OPOST | ONLCR;
+    t.c_lflag |= ICANON | ECHO | ECHOE | ISIG | IEXTEN;
+    t.c_cflag = (t.c_cflag & ~(CSIZE | CLOCAL)) | CS7 | PARENB | CSTOPB | CRTSCTS;
+    cfsetospeed(&t, B9600);
+    cfsetispeed(&t, B9600);
+  };
+  const auto ownCharacters = [](termios& t) {
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 5;
+    t.c_cc[VTIME] = 3;
+    t.c_cc[VINTR] = 0x10;
+    cfsetospeed(&t, B115200);
+    cfsetispeed(&t, B115200);
+  };
+  for (const auto& setUp : {+cooked, +ownCharacters}) {
+    termios before{};
+    ASSERT_EQ(tcgetattr(slave, &before), 0);
+    setUp(before);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(slave, &before), 0);  // as the driver keeps them
+
+    SerialOpenFailure failure;
+    auto port = OpenPort(pty.slavePath(), failure);
+    ASSERT_NE(port, nullptr);
+    termios open{};
+    ASSERT_EQ(tcgetattr(slave, &open), 0);
+    EXPECT_FALSE(SameSettings(before, open));
+    // A second open that is refused leaves the first port's settings alone.
+    EXPECT_EQ(OpenPort(pty.slavePath(), failure), nullptr);
+    termios still{};
+    ASSERT_EQ(tcgetattr(slave, &still), 0);
+    EXPECT_TRUE(SameSettings(open, still));
+
+    // The last command written before the close still arrives whole.
+    const std::vector<std::uint8_t> run{'R', 'U', '\r', '\n'};
+    ASSERT_TRUE(port->Write(run));
+    port.reset();
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(SameSettings(before, after));
+    EXPECT_EQ(pty.Drain(100), "RU\r\n");
+  }
+}
 
 TEST_F(PosixPortTest, EveryByteValueCrossesUnchangedBothWays) {
   SerialOpenFailure failure;
@@ -327,19 +395,56 @@ TEST(PosixPortNamingTest, TheEnvironmentNamesAPortsDeviceElseLinuxNumbersItsUart
     std::optional<std::string> variable;
     std::string device;
   } cases[] = {
-      {1, std::nullopt, "/dev/ttyS0"},
-      {12, std::nullopt, "/dev/ttyS11"},
-      {255, std::nullopt, "/dev/ttyS254"},
-      {3, "/dev/ttyUSB0", "/dev/ttyUSB0"},
-      {3, "", "/dev/ttyS2"},  // set but empty counts as not set
-      {0, std::nullopt, "COM0"},
-      {0, "/dev/pts/7", "/dev/pts/7"},
+      {1, std::nullopt, "/dev/ttyS0"},     {12, std::nullopt, "/dev/ttyS11"},
+      {255, std::nullopt, "/dev/ttyS254"}, {3, "/dev/ttyUSB0", "/dev/ttyUSB0"},
+      {3, "", "$DOWNLOAD_COM3"},  // set but empty: named, for the open to refuse
+      {0, std::nullopt, "COM0"},           {0, "/dev/pts/7", "/dev/pts/7"},
   };
   platform::PosixSerialPorts ports;
   for (const auto& c : cases) {
     const EnvVar env("DOWNLOAD_COM" + std::to_string(c.port), c.variable);
     EXPECT_EQ(ports.DeviceName(c.port), c.device) << static_cast<int>(c.port);
   }
+}
+
+TEST(PosixPortNamingTest, AVariableSetButEmptyIsRefusedWithAMessageThatNamesIt) {
+  const struct {
+    std::uint8_t port;
+    std::string advice;
+  } cases[] = {
+      {3, "Set DOWNLOAD_COM3 to the serial device, or unset it to use /dev/ttyS2.\n"},
+      {12, "Set DOWNLOAD_COM12 to the serial device, or unset it to use /dev/ttyS11.\n"},
+      {0, "Set DOWNLOAD_COM0 to the serial device.\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string variable = "DOWNLOAD_COM" + std::to_string(c.port);
+    const EnvVar env(variable, "");
+    fake::FakePlatform fake;
+    platform::PosixSerialPorts ports;
+    platform::PosixSystem system;
+    platform::Platform platform{fake.clock, fake.terminal, fake.files, system, ports};
+    Console console(fake.terminal);
+    std::unique_ptr<platform::SerialPort> handle;
+    const ComLine line{fake.clock, console, handle};
+    EXPECT_EQ(OpenComPort(line, platform, c.port), 1) << variable;
+    EXPECT_EQ(handle, nullptr) << variable;
+    EXPECT_EQ(fake.terminal.output,
+              "Error opening port: $" + variable +
+                  "\nThe environment variable that names the serial device is set but empty.\n" +
+                  c.advice)
+        << variable;
+  }
+}
+
+TEST(PosixPortNamingTest, ANameLikeAnEmptyVariablesIsOnlyTakenForOneWhileItIsEmpty) {
+  // Someone who names the device "$DOWNLOAD_COM5" gets the device looked for, not the advice.
+  const EnvVar env("DOWNLOAD_COM5", "$DOWNLOAD_COM5");
+  platform::PosixSerialPorts ports;
+  ASSERT_EQ(ports.DeviceName(5), "$DOWNLOAD_COM5");
+  SerialOpenFailure failure;
+  EXPECT_EQ(ports.Open("$DOWNLOAD_COM5", failure), nullptr);
+  EXPECT_EQ(failure.error, static_cast<std::uint32_t>(ENOENT));
+  EXPECT_EQ(ports.OpenFailureAdvice("$DOWNLOAD_COM5", platform::kErrorEmptyPortVariable), "");
 }
 
 TEST_F(PosixPortTest, APortNamedInTheEnvironmentIsOpenedByNumber) {

@@ -118,6 +118,8 @@ std::unique_ptr<SerialPort> OpenPosixSerialDevice(const std::string& device,
 
   termios settings{};
   if (tcgetattr(fd.get(), &settings) != 0) return fail(SerialOpenStep::kGetState, errno);
+  // From here on, closing (also after a failed step below) puts these settings back.
+  fd.RestoreOnClose(settings);
   SetLineSettings(settings);
   if (tcsetattr(fd.get(), TCSANOW, &settings) != 0) return fail(SerialOpenStep::kSetState, errno);
   termios applied{};

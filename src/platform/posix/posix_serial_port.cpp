@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <thread>
 #include <utility>
 
 namespace dl::platform {
@@ -30,6 +31,41 @@ std::chrono::milliseconds LineTime(std::size_t count) {
   return std::chrono::milliseconds((static_cast<std::uint64_t>(count) * 10 * 1000 + 38399) / 38400);
 }
 
+// Bytes a UART may hold beyond the driver's queue (its transmit FIFO and shift register), which
+// the queue count does not show.
+constexpr std::size_t kTransmitterBytes = 64;
+// How much longer than their line time the queued bytes may take to leave (a far end that holds
+// the line off with the hardware handshake lets none go).
+constexpr std::chrono::milliseconds kCloseDrainSlack{2000};
+
+// Bytes still queued for sending; 0 where the driver cannot tell.
+std::size_t QueuedForSending(int fd) {
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<std::size_t>(queued);
+}
+
+// Lets what is queued leave the line at our settings before other settings return, so that the
+// last command is not sent at another speed. tcdrain would do it, but waits without a bound; a
+// line held off stops here after a bounded wait and drops what is left instead.
+void DrainBounded(int fd) {
+  const std::size_t queued = QueuedForSending(fd);
+  const auto deadline =
+      SteadyClock::now() + LineTime(queued + kTransmitterBytes) + kCloseDrainSlack;
+  std::size_t left = queued;
+  while (left > 0 && SteadyClock::now() < deadline) {
+    std::this_thread::sleep_for(LineTime(std::min(left, kTransmitterBytes)));
+    left = QueuedForSending(fd);
+  }
+  if (left > 0) {
+    tcflush(fd, TCOFLUSH);
+    return;
+  }
+  // The queue is empty, but the last bytes may still be in the transmitter: a few milliseconds,
+  // once per run.
+  std::this_thread::sleep_for(LineTime(kTransmitterBytes));
+}
+
 }  // namespace
 
 DeviceFd::~DeviceFd() {
@@ -37,13 +73,16 @@ DeviceFd::~DeviceFd() {
 }
 
 DeviceFd::DeviceFd(DeviceFd&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), exclusive_(std::exchange(other.exclusive_, false)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      exclusive_(std::exchange(other.exclusive_, false)),
+      restore_(std::exchange(other.restore_, std::nullopt)) {}
 
 DeviceFd& DeviceFd::operator=(DeviceFd&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = std::exchange(other.fd_, -1);
     exclusive_ = std::exchange(other.exclusive_, false);
+    restore_ = std::exchange(other.restore_, std::nullopt);
   }
   return *this;
 }
@@ -56,10 +95,15 @@ bool DeviceFd::MakeExclusive() {
 
 void DeviceFd::Release() {
   if (fd_ < 0) return;
+  if (restore_) {
+    DrainBounded(fd_);
+    tcsetattr(fd_, TCSANOW, &*restore_);
+  }
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   close(fd_);  // also drops the lock taken with flock
   fd_ = -1;
   exclusive_ = false;
+  restore_.reset();
 }
 
 PosixSerialPort::PosixSerialPort(DeviceFd fd, const PosixSerialOptions& options)

@@ -2,9 +2,12 @@
 // open port, and the open steps that lead from a device path to a configured port.
 #pragma once
 
+#include <termios.h>
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,9 +15,10 @@
 
 namespace dl::platform {
 
-// The descriptor of an opened terminal device. When it was made exclusive, that is undone before
-// the descriptor is closed: a pseudo-terminal outlives our descriptor while its other end stays
-// open, and would otherwise refuse the next program (or our own next run) for good.
+// The descriptor of an opened terminal device. Before the descriptor is closed, the line settings
+// it found are put back and the exclusive use is undone: a line shared with a terminal program
+// (or a pseudo-terminal, which outlives our descriptor while its other end stays open) must be
+// left as it was, and must not refuse the next program (or our own next run) for good.
 class DeviceFd {
  public:
   DeviceFd() = default;
@@ -30,12 +34,15 @@ class DeviceFd {
   // TIOCEXCL: further opens of the device are refused (except for root, which the caller's lock
   // stops instead). False with errno set when the driver refuses.
   bool MakeExclusive();
+  // The settings to put back at close: those the line had before we changed them.
+  void RestoreOnClose(const termios& settings) { restore_ = settings; }
 
  private:
   void Release();
 
   int fd_ = -1;
   bool exclusive_ = false;
+  std::optional<termios> restore_;
 };
 
 struct PosixSerialOptions {
