@@ -1,6 +1,7 @@
 // The options that set the run's settings, the usage request and the words the program refuses.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -120,7 +121,26 @@ TEST_P(UsageRequest, PrintsTheUsagePausesAndEndsWithZero) {
       << result.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Letters, UsageRequest, ::testing::Values("/?", "-h", "/H", "-?"));
+// The case's name spells the option out, so that "/H" and "-h" stay apart.
+std::string SpelledOut(const ::testing::TestParamInfo<const char*>& info) {
+  std::string name;
+  for (const char* c = info.param; *c != '\0'; ++c) {
+    if (*c == '/') {
+      name += "Slash";
+    } else if (*c == '-') {
+      name += "Dash";
+    } else if (*c == '?') {
+      name += "QuestionMark";
+    } else {
+      name += std::isupper(static_cast<unsigned char>(*c)) != 0 ? "Upper" : "Lower";
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, UsageRequest, ::testing::Values("/?", "-h", "/H", "-?"),
+                         SpelledOut);
 
 struct PortCase {
   std::string argument;
