@@ -45,19 +45,26 @@ unsigned ReplyHexDigit(char c) {
 }
 
 std::uint32_t ReadHexNumber(const ComLine& line) {
+  std::uint32_t value = 0;
+  ReadHexNumber(line, value);
+  return value;
+}
+
+int ReadHexNumber(const ComLine& line, std::uint32_t& value) {
+  value = 0;
   char c = 0;
-  if (ReadNonBlank(line, c) != 0) return 0;
+  if (ReadNonBlank(line, c) != 0) return 1;
   unsigned digit = ReplyHexDigit(c);
   // A reply that does not start with a digit is broken; its callers find that out by other means
   // (the address echo, the end of the line), so the number reads as 0 and nothing more is taken.
-  if (digit > kHexDigitMax) return 0;
-  std::uint32_t value = digit;
-  while (ReadCharUpper(line, c) == 0) {
+  if (digit > kHexDigitMax) return 1;
+  value = digit;
+  for (;;) {
+    if (ReadCharUpper(line, c) != 0) return 1;  // cut short: the last digits may be missing
     digit = ReplyHexDigit(c);
-    if (digit > kHexDigitMax) break;
+    if (digit > kHexDigitMax) return 0;
     value = value * 16 + digit;  // unsigned: longer numbers keep their low 32 bits
   }
-  return value;
 }
 
 int SkipLine(const ComLine& line) {
