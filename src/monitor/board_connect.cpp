@@ -1,0 +1,42 @@
+#include "monitor/board_connect.h"
+
+#include "serial/keywords.h"
+#include "serial/receive.h"
+
+namespace dl {
+
+bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                  std::uint32_t limitMs) {
+  const std::array<char, 2> board = BoardWireName(type, number);
+  SendString(line, Format("%s %c%c\r\n", "CO", board[0], board[1]));
+  // A line holding ">CO 0" is the library giving up on the board: no need to wait out the limit.
+  if (WaitForKeywords(line, {"ALIVE", ">CO 0"}, limitMs) == 0) {
+    SendString(line, "\r\n\r\n");
+    line.console.Printf("Received specific board ALIVE. \n");
+    return true;
+  }
+  line.console.Printf("Did not receive specific board ALIVE.\n");
+  return false;
+}
+
+void DisconnectBoard(const ComLine& line, std::uint32_t limitMs) {
+  SendString(line, "CO 0\r\n");
+  if (WaitForKeywords(line, {">CO 0"}, limitMs) == 0) SendString(line, "\r\n\r\n");
+}
+
+bool RebootAndWaitAlive(const ComLine& line) {
+  SendString(line, "reboot\r\n");
+  if (WaitForKeywords(line, {"ALIVE"}, kRebootLimitMs) != 0) return false;
+  SendString(line, "\n\n\n");
+  return true;
+}
+
+int RetryOnce(const ComLine& line, std::uint16_t& counter) {
+  if (counter >= 1) return RETRY_USED_UP;
+  counter = 1;
+  line.clock.SleepMs(kRetryPauseMs);
+  line.console.Printf("\n");
+  return RETRY_NOW;
+}
+
+}  // namespace dl

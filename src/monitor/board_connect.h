@@ -1,0 +1,39 @@
+// Routing the line to one board's monitor and back, restarting the library after new boot code,
+// and the one-restart rule of a download that breaks off.
+#pragma once
+
+#include <cstdint>
+
+#include "lif/board_types.h"
+#include "serial/com_port.h"
+
+namespace dl {
+
+// Limits, in milliseconds, that the callers pass.
+inline constexpr std::uint32_t kConnectLimitMs = 40000;      // a board's first connect
+inline constexpr std::uint32_t kShortConnectLimitMs = 8000;  // attach, reconnect after a reboot
+inline constexpr std::uint32_t kDisconnectLimitMs = 8000;
+inline constexpr std::uint32_t kRebootLimitMs = 140000;  // from "reboot" to the library's "ALIVE"
+inline constexpr std::uint32_t kRetryPauseMs = 6000;
+
+// RetryOnce's answers.
+inline constexpr int RETRY_NOW = 0;
+inline constexpr int RETRY_USED_UP = 4;
+
+// Sends "CO" with the board's letter and number character ("CO M \r\n", "CO S3\r\n") and waits
+// for the board's "ALIVE" or the library's ">CO 0" refusal. True when the board greeted.
+bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                  std::uint32_t limitMs);
+
+// Sends "CO 0\r\n" and waits up to `limitMs` (0: only the character time limit) for its echo.
+// The caller learns nothing of the outcome.
+void DisconnectBoard(const ComLine& line, std::uint32_t limitMs);
+
+// Restarts the library and waits for its "ALIVE". Prints nothing.
+bool RebootAndWaitAlive(const ComLine& line);
+
+// The first call on a fresh counter waits, prints an empty line and answers RETRY_NOW; every
+// later call answers RETRY_USED_UP at once.
+int RetryOnce(const ComLine& line, std::uint16_t& counter);
+
+}  // namespace dl

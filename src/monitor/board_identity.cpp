@@ -1,0 +1,86 @@
+#include "monitor/board_identity.h"
+
+#include "monitor/board_connect.h"
+
+namespace dl {
+
+namespace {
+
+// The descriptor of an area: the first link of both chains.
+int ReadDescriptor(const ComLine& line, CodeArea area, std::uint32_t& descriptor) {
+  return ReadMemWord(line, CodeAreaAnchor(area), descriptor);
+}
+
+}  // namespace
+
+int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address) {
+  address = 0;
+  std::uint32_t descriptor = 0;
+  if (ReadDescriptor(line, area, descriptor) != MEM_READ_OK) return MEM_READ_FAILED;
+  return ReadMemWord(line, descriptor + 4, address);
+}
+
+int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality) {
+  personality = 0;
+  std::uint32_t address = 0;
+  if (GetPersonalityAddress(line, area, address) != MEM_READ_OK) return MEM_READ_FAILED;
+  std::uint8_t low = 0;
+  std::uint8_t high = 0;
+  const int lowRead = ReadMemByte(line, address + 1, low);
+  const int highRead = ReadMemByte(line, address, high);
+  personality = static_cast<std::uint16_t>(high << 8 | low);
+  return lowRead == MEM_READ_OK && highRead == MEM_READ_OK ? MEM_READ_OK : MEM_READ_FAILED;
+}
+
+int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality) {
+  std::uint32_t address = 0;
+  if (GetPersonalityAddress(line, area, address) != MEM_READ_OK) return MEM_READ_FAILED;
+  WriteMemByte(line, address, static_cast<std::uint8_t>(personality >> 8));
+  WriteMemByte(line, address + 1, static_cast<std::uint8_t>(personality & 0xFFu));
+  return MEM_READ_OK;
+}
+
+int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address) {
+  address = 0;
+  std::uint32_t descriptor = 0;
+  std::uint32_t record = 0;
+  if (ReadDescriptor(line, area, descriptor) != MEM_READ_OK) return MEM_READ_FAILED;
+  if (ReadMemWord(line, descriptor, record) != MEM_READ_OK) return MEM_READ_FAILED;
+  return ReadMemWord(line, record + 8, address);
+}
+
+int ReadVersionText(const ComLine& line, CodeArea area, std::string& text) {
+  text.clear();
+  std::uint32_t address = 0;
+  if (GetVersionAddress(line, area, address) != MEM_READ_OK) return MEM_READ_FAILED;
+  int status = MEM_READ_OK;
+  for (std::uint32_t i = 0; i < kVersionTextLength; ++i) {
+    std::uint8_t byte = 0;
+    if (ReadMemByte(line, address + i, byte) != MEM_READ_OK) status = MEM_READ_FAILED;
+    text += static_cast<char>(byte);
+  }
+  return status;
+}
+
+int ReadVersionTexts(const ComLine& line, std::string& bootText, std::string& applicationText) {
+  const int boot = ReadVersionText(line, CODE_AREA_BOOT, bootText);
+  const int application = ReadVersionText(line, CODE_AREA_APPLICATION, applicationText);
+  return boot == MEM_READ_OK && application == MEM_READ_OK ? MEM_READ_OK : MEM_READ_FAILED;
+}
+
+int GetLibId(const ComLine& line, std::uint16_t& identity) {
+  if (!ConnectBoard(line, BOARD_DISPLAY, 0, kConnectLimitMs)) {
+    line.console.Printf("GetLibId: Cannot connect to display board.\n");
+    return LIBRARY_ID_NO_CONNECT;
+  }
+  std::uint16_t personality = 0;
+  if (ReadPersonality(line, CODE_AREA_APPLICATION, personality) != MEM_READ_OK) {
+    line.console.Printf("GetLibId: Cannot read the display board's personality.\n");
+    return LIBRARY_ID_UNREADABLE;
+  }
+  identity = personality;
+  DisconnectBoard(line, kDisconnectLimitMs);
+  return LIBRARY_ID_OK;
+}
+
+}  // namespace dl

@@ -1,0 +1,40 @@
+// A board's personality and version text, found through the chain of addresses it keeps in its
+// memory: the area's anchor holds the address D of a descriptor; D holds the address R of the
+// version record and D + 4 the address P of the personality; R + 8 holds the address V of the
+// 9-character version text. The personality is 16 bits, high byte at P.
+//
+// Every operation returns MEM_READ_OK, or MEM_READ_FAILED when a read of the chain failed; an
+// address that could not be read is never followed further, and nothing is written through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "monitor/code_area.h"
+#include "monitor/memory_commands.h"
+#include "serial/com_port.h"
+
+namespace dl {
+
+inline constexpr std::size_t kVersionTextLength = 9;
+
+int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address);
+int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality);
+// Writes the high byte at P, then the low byte at P + 1. Writes nothing when P could not be read.
+int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality);
+
+int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address);
+// The 9 bytes at V as they are, NULs included (a board compares them as text up to the first).
+int ReadVersionText(const ComLine& line, CodeArea area, std::string& text);
+// The boot version text, then the application version text.
+int ReadVersionTexts(const ComLine& line, std::string& bootText, std::string& applicationText);
+
+// GetLibId's results.
+inline constexpr int LIBRARY_ID_OK = 0;
+inline constexpr int LIBRARY_ID_NO_CONNECT = 1;
+inline constexpr int LIBRARY_ID_UNREADABLE = 2;
+
+// The library's identity: the display board's application personality.
+int GetLibId(const ComLine& line, std::uint16_t& identity);
+
+}  // namespace dl

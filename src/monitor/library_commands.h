@@ -1,0 +1,21 @@
+// Commands to the library as a whole: unlearn, Run and "SS 0".
+#pragma once
+
+#include "serial/com_port.h"
+
+namespace dl {
+
+inline constexpr std::uint32_t kUnlearnLimitMs = 6000;
+
+// Sends "unlearn" and waits for the library's answer and prompt. True when "Resetting learned"
+// came.
+bool SendUnlearn(const ComLine& line);
+// SendUnlearn's answer as a status: 0 when the library answered, 1 when not.
+int Unlearn(const ComLine& line);
+
+// The Run command; nothing is awaited.
+void SendRun(const ComLine& line);
+// The "SS 0" command; nothing is awaited.
+void SendSS0(const ComLine& line);
+
+}  // namespace dl

@@ -1,0 +1,141 @@
+#include "monitor/library_info.h"
+
+#include "serial/keywords.h"
+#include "serial/receive.h"
+
+namespace dl {
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
+
+// The serial number as it stands behind "Serial Number:": blanks skipped, then everything up to
+// the next blank, 14 characters at most. False when the line fell silent first (`serialNumber`
+// is then empty); otherwise the rest of its line is skipped and SkipLine's result returned in
+// `skip`.
+bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, int& skip) {
+  char c = 0;
+  do {
+    if (ReadChar(line, c) != 0) return false;
+  } while (IsBlank(c));
+  std::string text(1, c);
+  while (text.size() < kSerialNumberMax) {
+    if (ReadChar(line, c) != 0) return false;  // only a number that came whole counts
+    if (IsBlank(c)) break;
+    text += c;
+  }
+  serialNumber = std::move(text);
+  skip = SkipLine(line);
+  return true;
+}
+
+// The two characters behind "DISPLAY:" and "0x". False when the exchange broke off.
+bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
+  Console& console = line.console;
+  if (WaitForKeywords(line, {"DISPLAY:"}, 0) != 0) {
+    console.Printf("Timed out - did not get Personality.\n");
+    return false;
+  }
+  SendString(line, "\r\n\r\n");
+  if (WaitForKeywords(line, {"0x"}, 0) != 0) {
+    console.Printf("Timed out - did not get 0x keyword.\n");
+    return false;
+  }
+  SendString(line, "\r\n\r\n");
+  char first = 0;
+  char second = 0;
+  if (ReadChar(line, first) != 0 || ReadChar(line, second) != 0) return false;
+  prefix = {first, second};
+  skip = SkipLine(line);
+  return true;
+}
+
+// A monitor without "ver" names the serial number when asked for its error log. False when it
+// did not answer.
+bool AskForErrorLog(const ComLine& line) {
+  if (WaitForKeywords(line, {"MONITOR>"}, 0) != 0) {
+    line.console.Printf("Timed out - did not get Monitor keyword.\n");
+    return false;
+  }
+  SendString(line, "\r\n\r\n");
+  line.console.Printf("Got Monitor keyword.\n");
+  SendString(line, "perr\r\n");
+  if (WaitForKeywords(line, {"Serial Number:"}, 0) != 0) return false;
+  SendString(line, "\r\n\r\n");
+  return true;
+}
+
+// The last five characters of the serial number read as a decimal number: an optional sign,
+// then digits up to the first other character; 0 when no digit comes first.
+long SerialNumberTail(const std::string& serialNumber) {
+  const std::string tail = serialNumber.substr(serialNumber.size() - 5);
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < tail.size() && (tail[at] == '+' || tail[at] == '-')) negative = tail[at++] == '-';
+  long value = 0;
+  while (at < tail.size() && tail[at] >= '0' && tail[at] <= '9')
+    value = value * 10 + (tail[at++] - '0');
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& prefix) {
+  SendString(line, "ver\r\n");
+  bool prefixFollows = false;
+  switch (WaitForKeywords(line, {"Serial Number:", "Unknown command:"}, 0)) {
+    case 0:
+      SendString(line, "\r\n\r\n");
+      prefixFollows = true;
+      break;
+    case 1:
+      if (!AskForErrorLog(line)) return;
+      break;
+    default:
+      return;
+  }
+  int skip = 0;
+  if (!ReadSerialNumber(line, serialNumber, skip)) return;
+  if (prefixFollows && !ReadPrefix(line, prefix, skip)) return;
+  if (skip != 0) return;  // the line went quiet: no prompt is coming either
+  if (WaitForKeywords(line, {"MONITOR>"}, 0) != 0) {
+    line.console.Printf("Timed out - did not get Monitor keyword.\n");
+  } else {
+    SendString(line, "\r\n\r\n");
+  }
+}
+
+int DecideUnlearn(Console& console, const std::string& serialNumber, const std::string& prefix,
+                  UnlearnState& state) {
+  if (serialNumber.empty()) return LIBRARY_INFO_NO_SERIAL;  // a prefix never comes without one
+  if (serialNumber.size() < 5) {
+    console.Printf("Invalid serial number %s\n", serialNumber.c_str());
+    state = UNLEARN_BAD_SERIAL;
+  } else {
+    const long tail = SerialNumberTail(serialNumber);
+    if (tail > kUnlearnSerialThreshold) {
+      state = UNLEARN_NOT_REQUIRED;
+    } else if (tail != 0) {
+      state = UNLEARN_UNDECIDED;
+    }
+  }
+  if (prefix.empty()) return LIBRARY_INFO_SERIAL_ONLY;
+  if (prefix == "10") {
+    if (state == UNLEARN_UNDECIDED) state = UNLEARN_REQUIRED;
+  } else if (prefix != "B0") {
+    state = UNLEARN_NOT_REQUIRED;
+  }
+  return LIBRARY_INFO_WITH_PREFIX;
+}
+
+int GetLibraryInfo(const ComLine& line, std::string& serialNumber, std::string& prefix,
+                   UnlearnState& state) {
+  serialNumber.clear();
+  prefix.clear();
+  QueryVersion(line, serialNumber, prefix);
+  return DecideUnlearn(line.console, serialNumber, prefix, state);
+}
+
+}  // namespace dl

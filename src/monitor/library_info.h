@@ -1,0 +1,48 @@
+// The library's serial number and the display board's personality prefix, read with the "ver"
+// command (or "perr" on a monitor without it), and the unlearn decision they lead to.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "serial/com_port.h"
+
+namespace dl {
+
+// Whether the library must forget what it has learned (and be rebooted) at the end of the run.
+enum UnlearnState : std::int32_t {
+  UNLEARN_UNKNOWN = 0,  // no serial number read yet
+  UNLEARN_REQUIRED = 1,
+  UNLEARN_NOT_REQUIRED = 2,
+  UNLEARN_BAD_SERIAL = 3,
+  UNLEARN_UNDECIDED = 4,  // the library personality decides at the end
+  UNLEARN_DONE = 5,
+};
+
+// The longest serial number kept, and the prefix's length.
+inline constexpr std::size_t kSerialNumberMax = 14;
+inline constexpr std::size_t kPersonalityPrefixLength = 2;
+
+// Libraries whose serial number ends in a number above this one never need the unlearn.
+inline constexpr long kUnlearnSerialThreshold = 11686;
+
+// GetLibraryInfo's results.
+inline constexpr int LIBRARY_INFO_WITH_PREFIX = 0;  // serial number and prefix
+inline constexpr int LIBRARY_INFO_NO_SERIAL = 1;    // nothing
+inline constexpr int LIBRARY_INFO_SERIAL_ONLY = 2;  // a serial number, no prefix
+
+// Asks for the version and fills in what it could read: the serial number (at most 14
+// characters; empty when it did not come whole) and the two-character prefix (or empty).
+void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& prefix);
+
+// Empties both texts, runs QueryVersion and moves `state` by what came. Returns one of the
+// LIBRARY_INFO_ results.
+int GetLibraryInfo(const ComLine& line, std::string& serialNumber, std::string& prefix,
+                   UnlearnState& state);
+
+// Moves `state` by the serial number and prefix as GetLibraryInfo does; exposed for its table of
+// cases. Prints "Invalid serial number ..." for a serial number under five characters.
+int DecideUnlearn(Console& console, const std::string& serialNumber, const std::string& prefix,
+                  UnlearnState& state);
+
+}  // namespace dl
