@@ -1,0 +1,154 @@
+#include "update/image_checks.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/banner.h"
+#include "console/console.h"
+#include "lif/lif_data.h"
+
+namespace dl {
+
+namespace {
+
+// The lowest major revision made for libraries of this kind; older images are for another.
+constexpr std::uint8_t kFirstMajorRevision = 5;
+
+// The identity this utility's libraries report.
+constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
+
+PassImage Refused(std::string output) {
+  PassImage pass;
+  pass.result = 1;
+  pass.output = std::move(output);
+  return pass;
+}
+
+// An own image must come whole and hold something.
+bool CheckOwnImage(std::span<const std::uint8_t> file, PassImage& pass) {
+  if (file.size() > kOwnImageMaxBytes) {
+    pass = Refused(Format("Error: The image file is longer than %zu bytes; it is not downloaded.\n",
+                          kOwnImageMaxBytes));
+    return false;
+  }
+  if (file.empty()) {
+    pass = Refused("Error: The image file is empty; there is nothing to download.\n");
+    return false;
+  }
+  pass.image = file;
+  return true;
+}
+
+// The header of a LIF made for a K100 library, whole. Fills `pass` and returns false otherwise.
+bool CheckLibraryType(LifImage file, LifHeader& header, PassImage& pass) {
+  if (DecodeLifHeader(file, header) != LIF_LIBRARY_100) {
+    pass = Refused("Unknown libtype\n");
+    return false;
+  }
+  // The header itself must be there; a directory that claims more than the file holds does not
+  // matter as long as what this request uses lies within the file.
+  const LifCheck check = CheckLifHeader(file, header);
+  if (check.status == LIF_CHECK_SHORT_HEADER) {
+    pass = Refused(check.message);
+    return false;
+  }
+  return true;
+}
+
+// The identity record must exist; in PERSONALITY_VERIFY it must also name the library's identity.
+bool CheckIdentity(LifImage file, const LifHeader& header, int mode, std::uint16_t personality,
+                   PassImage& pass) {
+  LifDirectoryEntry entry;
+  if (FindLifEntry(LifDirectory(file, header), BOARD_IDENTITY, entry) == 0) {
+    pass = Refused("Error: Identity record missing from LIF. Aborting all downloads.\n");
+    return false;
+  }
+  if (mode != PERSONALITY_VERIFY) return true;
+  std::vector<std::uint16_t> values;
+  if (const LifCheck check = GetIdentityValues(file, header, entry, values);
+      check.status != LIF_CHECK_OK) {
+    pass = Refused(check.message);
+    return false;
+  }
+  pass.output += "Verifying personality match between LIF and library...\n";
+  if (std::find(values.begin(), values.end(), personality) != values.end()) {
+    pass.output += "Identity match found.\n";
+    return true;
+  }
+  std::string output = std::move(pass.output);
+  if (personality == kLibraryIdentity) {
+    output += "Error: LIF file badging does not match that of the library.\n";
+  } else {
+    output +=
+        Format("Error: This download utility is for a %s library.  You have a different library.\n",
+               kLibraryBadge);
+  }
+  pass = Refused(std::move(output));
+  return false;
+}
+
+}  // namespace
+
+std::uint32_t OwnApplicationLoadAddress(BoardTypeId type) {
+  return type == BOARD_MAIN || type == BOARD_DISPLAY ? 0x10000 : 0x4000;
+}
+
+PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const std::uint8_t> file,
+                                int mode, std::uint16_t personality, bool identityCheck) {
+  PassImage pass;
+  if (ownFile) {
+    if (!CheckOwnImage(file, pass)) return pass;
+    pass.loadAddress = OwnApplicationLoadAddress(type);
+    pass.ready = true;
+    return pass;
+  }
+
+  LifHeader header;
+  if (!CheckLibraryType(file, header, pass)) return pass;
+  if (identityCheck && !CheckIdentity(file, header, mode, personality, pass)) return pass;
+
+  LifDirectoryEntry entry;
+  if (FindLifEntry(LifDirectory(file, header), type, entry) == 0) {
+    pass.output += Format("Skipping board type %.*s, not in LIF\n",
+                          static_cast<int>(GetBoardName(type).size()), GetBoardName(type).data());
+    pass.result = 0;
+    return pass;
+  }
+  if (const LifCheck check = GetEntryData(file, header, entry, pass.image);
+      check.status != LIF_CHECK_OK) {
+    return Refused(pass.output + check.message);
+  }
+  if (entry.revision.major < kFirstMajorRevision) {
+    return Refused(pass.output +
+                   "Error: The LIF file is a SCSI enabled file, however the library is LUN-1 "
+                   "enabled.\n");
+  }
+  pass.loadAddress = entry.flashAddress;
+  pass.revision = FormatRevisionText(entry.revision);
+  pass.ready = true;
+  return pass;
+}
+
+PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file) {
+  PassImage pass;
+  if (ownFile) {
+    if (!CheckOwnImage(file, pass)) return pass;
+    pass.loadAddress = 0;
+    pass.ready = true;
+    return pass;
+  }
+  LifHeader header;
+  if (!CheckLibraryType(file, header, pass)) return pass;
+  LifDirectoryEntry entry;
+  if (FindLifEntry(LifDirectory(file, header), BOARD_BOOT, entry) == 0)
+    return Refused("Cannot find boot code in LIF.\n");
+  if (const LifCheck check = GetEntryData(file, header, entry, pass.image);
+      check.status != LIF_CHECK_OK) {
+    return Refused(check.message);
+  }
+  pass.loadAddress = entry.flashAddress;
+  pass.ready = true;
+  return pass;
+}
+
+}  // namespace dl

@@ -1,0 +1,46 @@
+// What a download pass makes of the file a request uses before anything goes on the line: the
+// image for the board, where it loads and which revision it carries, or why it must not go into
+// this library. Nothing here touches the line, so every check can be tried on file bytes alone.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "lif/board_types.h"
+#include "lif/lif_image.h"
+
+namespace dl {
+
+// How an application download treats the board's personality.
+inline constexpr int PERSONALITY_VERIFY = 0;  // LIF image: the LIF must be made for this library
+inline constexpr int PERSONALITY_KEEP = 1;    // own image file: the board keeps its personality
+inline constexpr int PERSONALITY_NEW = 2;     // the run gives the board a new personality
+
+// An own image file is read with one byte more than this, so that a longer file is refused
+// instead of cut.
+inline constexpr std::size_t kOwnImageMaxBytes = LIF_IMAGE_MAX_BYTES;
+
+// Where own application images load: the main and display boards at 0x10000, the others at
+// 0x4000. Own boot images load at 0.
+std::uint32_t OwnApplicationLoadAddress(BoardTypeId type);
+
+// The outcome of a pass's checks.
+struct PassImage {
+  bool ready = false;   // go on and download `image`
+  unsigned result = 0;  // when not ready: the pass's own result (0: nothing to do; 1: refused)
+  std::string output;   // what the checks print, in order, whatever the outcome
+  std::span<const std::uint8_t> image;
+  std::uint32_t loadAddress = 0;
+  std::string revision;  // "5.03.0012"; empty for an own file or boot code
+};
+
+// The application pass's checks: for a LIF file the library type, the identity record and (in
+// PERSONALITY_VERIFY) its match with `personality`, the board's entry and its major revision.
+PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const std::uint8_t> file,
+                                int mode, std::uint16_t personality, bool identityCheck);
+
+// The boot pass's checks: for a LIF file the library type and the boot entry.
+PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file);
+
+}  // namespace dl

@@ -1,0 +1,72 @@
+#include "update/personality_change.h"
+
+#include "monitor/board_connect.h"
+#include "monitor/board_identity.h"
+
+namespace dl {
+
+namespace {
+
+// Writes the value into a board whose personality is unset and reads it back. True when it took.
+bool WriteAndConfirm(const ComLine& line, char letter, std::uint8_t number,
+                     std::uint16_t personality) {
+  Console& console = line.console;
+  std::uint16_t now = 0;
+  if (WritePersonality(line, CODE_AREA_APPLICATION, personality) != MEM_READ_OK) {
+    console.Printf(
+        "Error: Could not read where board %c%d keeps its personality; the personality is not "
+        "written.\n",
+        letter, number);
+    return false;
+  }
+  if (ReadPersonality(line, CODE_AREA_APPLICATION, now) != MEM_READ_OK) {
+    console.Printf("Error: Could not read the personality of board %c%d back.\n", letter, number);
+    return false;
+  }
+  console.Printf("Board personality is now = 0x%X\n", static_cast<unsigned>(now));
+  if (now == personality) return true;
+  console.Printf("Error: Failure writing new personality.\n");
+  return false;
+}
+
+}  // namespace
+
+int ChangePersonality(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                      std::uint16_t personality) {
+  Console& console = line.console;
+  char letter = ' ';
+  std::uint8_t count = 0;
+  GetBoardLetter(type, letter);
+  GetBoardCount(type, count);
+  if (count != 0) {
+    console.Printf("Changing '%c%d' board personality to 0x%x\n", letter, number,
+                   static_cast<unsigned>(personality));
+  } else {
+    console.Printf("Changing '%c' board personality to 0x%x\n", letter,
+                   static_cast<unsigned>(personality));
+  }
+  if (!ConnectBoard(line, type, number, kConnectLimitMs)) {
+    console.Printf("ChangePersonality: Cannot connect to board %c%d.\n", letter, number);
+    return 1;
+  }
+
+  std::uint16_t current = 0;
+  bool changed = false;
+  if (ReadPersonality(line, CODE_AREA_APPLICATION, current) != MEM_READ_OK) {
+    console.Printf(
+        "Error: Could not read the personality of board %c%d; nothing is written to it.\n", letter,
+        number);
+  } else {
+    console.Printf("Board personality is currently = 0x%X\n", static_cast<unsigned>(current));
+    if (current == kUnsetPersonality) {
+      changed = WriteAndConfirm(line, letter, number, personality);
+    } else {
+      console.Printf("Personality already set, must re-download\n");
+      console.Printf("the application using the -K option.\n");
+    }
+  }
+  DisconnectBoard(line, 0);  // no limit of its own: the character time limit ends it
+  return changed ? 0 : 1;
+}
+
+}  // namespace dl

@@ -1,0 +1,183 @@
+#include "update/update_board.h"
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "monitor/board_connect.h"
+#include "monitor/board_identity.h"
+#include "monitor/memory_commands.h"
+#include "serial/receive.h"
+#include "update/download_exchange.h"
+
+namespace dl {
+
+namespace {
+
+// A drive sled that holds this personality keeps it, whatever the request says.
+constexpr std::uint16_t kKeptSledPersonality = 0xF5FF;
+
+// A board keeps its version text in 9 bytes; it reads as text up to the first NUL.
+std::string_view AsText(const std::string& bytes) {
+  return std::string_view(bytes).substr(0, bytes.find('\0'));
+}
+
+struct AddressRange {
+  std::uint32_t lowest;
+  std::uint32_t highest;
+};
+
+// Where a board of this letter keeps its application version text; none for other letters.
+std::optional<AddressRange> ApplicationVersionRange(char letter) {
+  if (letter == 'M' || letter == 'D') return AddressRange{0x10120, 0x7FFFE};
+  if (letter == 'P' || letter == 'S') return AddressRange{0x4120, 0x1FFFE};
+  return std::nullopt;
+}
+
+// Asks the board for its version texts. True when the download can be skipped; `failed` is set
+// when the texts could not be read.
+bool BoardIsCurrent(const ComLine& line, CodeArea area, std::string_view revision, bool& failed) {
+  line.console.Printf("Verifying download required...");
+  std::string bootText;
+  std::string applicationText;
+  if (ReadVersionTexts(line, bootText, applicationText) != MEM_READ_OK) {
+    line.console.Printf("  could not read the board's version.\n");
+    failed = true;
+    return false;
+  }
+  const std::string& current = area == CODE_AREA_BOOT ? bootText : applicationText;
+  if (AsText(current) == revision) {
+    line.console.Printf("  not required; skipping.\n");
+    return true;
+  }
+  line.console.Printf("  required!\n");
+  return false;
+}
+
+// The download command and the board's requests, with the one restart of a download that stalls.
+unsigned RunDownload(const ComLine& line, std::string_view word, BoardTypeId type,
+                     std::uint8_t number, std::span<const std::uint8_t> image,
+                     std::uint32_t loadAddress, std::uint16_t blockSize) {
+  const std::array<char, 2> board = BoardWireName(type, number);
+  const std::string command =
+      Format("%.*s %c%c %08lx \r\n", static_cast<int>(word.size()), word.data(), board[0], board[1],
+             static_cast<unsigned long>(loadAddress));
+  std::uint16_t retries = 0;
+  for (;;) {
+    SendString(line, command);
+    switch (ServeDownloadRequests(line, word, type, number, image, blockSize)) {
+      case ExchangeEnd::kComplete:
+        return UPDATE_OK;
+      case ExchangeEnd::kWrongBoard:
+      case ExchangeEnd::kWrongNumber:
+        return UPDATE_ERROR;
+      case ExchangeEnd::kStalled:
+        if (RetryOnce(line, retries) == RETRY_USED_UP) {
+          line.console.Printf("Update Board %c%d failed.\n", board[0], number);
+          return UPDATE_FAILED;
+        }
+        break;  // the board starts asking afresh
+    }
+  }
+}
+
+// After boot code: the library restarts, the board is connected again, and the old application's
+// version is spoiled.
+unsigned AfterBootCode(const ComLine& line, BoardTypeId type, std::uint8_t number) {
+  const char letter = BoardWireName(type, number)[0];
+  if (!RebootAndWaitAlive(line)) {
+    line.console.Printf("Error attaching to library\n");
+    return UPDATE_ERROR;
+  }
+  if (!ConnectBoard(line, type, number, kShortConnectLimitMs)) {
+    line.console.Printf("After auto-reboot, failed to connect to board %c%d.\n", letter, number);
+    return UPDATE_ERROR;
+  }
+  if (ClearVersion(line, CODE_AREA_APPLICATION, letter) != MEM_READ_OK) return UPDATE_ERROR;
+  return UPDATE_OK;
+}
+
+}  // namespace
+
+int ClearVersion(const ComLine& line, CodeArea area, char letter) {
+  std::uint32_t address = 0;
+  if (GetVersionAddress(line, area, address) != MEM_READ_OK) {
+    line.console.Printf(
+        "ClearVersion: could not read the version address of board %c; nothing is written to "
+        "it.\n",
+        letter);
+    return MEM_READ_FAILED;
+  }
+  line.console.Printf("ClearVersion: after GetVersionAddress vp=%lx\n",
+                      static_cast<unsigned long>(address));
+  if (area == CODE_AREA_BOOT) return MEM_READ_OK;  // only application code is cleared
+  const std::optional<AddressRange> range = ApplicationVersionRange(letter);
+  if (!range || address < range->lowest || address > range->highest) return MEM_READ_OK;
+  line.console.Printf("Clearing old application code.\n");
+  WriteMemByte(line, address + 4, 0);
+  return MEM_READ_OK;
+}
+
+unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::uint8_t number,
+                     std::span<const std::uint8_t> image, std::uint32_t loadAddress,
+                     bool personalityUpdate, std::uint16_t* personality, bool verify,
+                     std::string_view revision, std::uint16_t blockSize) {
+  Console& console = line.console;
+  const char letter = BoardWireName(type, number)[0];
+  if (!ConnectBoard(line, type, number, kConnectLimitMs)) {
+    console.Printf("Cannot connect to board %c%d.\n", letter, number);
+    return UPDATE_NO_CONNECT;
+  }
+
+  std::uint16_t current = 0;
+  if (ReadPersonality(line, area, current) != MEM_READ_OK) {
+    console.Printf(
+        "Error: Could not read the personality of board %c%d; nothing is written to it.\n", letter,
+        number);
+    return UPDATE_ERROR;
+  }
+  console.Printf("Board personality = 0x%X\n", static_cast<unsigned>(current));
+  if (type == BOARD_DRIVE_SLED && current == kKeptSledPersonality && personality != nullptr)
+    *personality = kKeptSledPersonality;
+
+  if (verify) {
+    bool unreadable = false;
+    if (BoardIsCurrent(line, area, revision, unreadable)) {
+      DisconnectBoard(line, kDisconnectLimitMs);
+      return UPDATE_NOT_NEEDED;
+    }
+    if (unreadable) {
+      console.Printf(
+          "Error: Could not read the version texts of board %c%d; nothing is written to it.\n",
+          letter, number);
+      return UPDATE_ERROR;
+    }
+  }
+
+  const std::string_view word = area == CODE_AREA_BOOT ? "DB" : GetDownloadCode(type);
+  if (const unsigned sent = RunDownload(line, word, type, number, image, loadAddress, blockSize);
+      sent != UPDATE_OK)
+    return sent;
+  if (area == CODE_AREA_BOOT) {
+    if (const unsigned back = AfterBootCode(line, type, number); back != UPDATE_OK) return back;
+  }
+
+  std::uint16_t value = current;
+  if (personalityUpdate && personality != nullptr) {
+    value = *personality;
+    console.Printf("Updating personality to 0x%X\n", static_cast<unsigned>(value));
+  } else {
+    console.Printf("Preserving current personality.\n");
+  }
+  if (WritePersonality(line, area, value) != MEM_READ_OK) {
+    console.Printf(
+        "Error: Could not read where board %c%d keeps its personality; the personality is not "
+        "written.\n",
+        letter, number);
+    return UPDATE_ERROR;
+  }
+  DisconnectBoard(line, kDisconnectLimitMs);
+  return UPDATE_OK;
+}
+
+}  // namespace dl

@@ -1,0 +1,38 @@
+// One image into one board: the board pulls it block by block with send-bytes and send-checksum
+// requests, which we answer from the image in place; around that, the connect, the check whether
+// the board needs the image at all, the one restart of a stalled download, the library's restart
+// after new boot code, and the personality written back afterwards.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "lif/board_types.h"
+#include "monitor/code_area.h"
+#include "serial/com_port.h"
+
+namespace dl {
+
+inline constexpr unsigned UPDATE_OK = 0;
+inline constexpr unsigned UPDATE_ERROR = 1;  // wrong board named, an unreadable board, no reboot
+inline constexpr unsigned UPDATE_NOT_NEEDED = 2;
+inline constexpr unsigned UPDATE_NO_CONNECT = 3;
+inline constexpr unsigned UPDATE_FAILED = 4;  // stalled twice
+
+// `personality` is the caller's value: written after the download when `personalityUpdate` is
+// set, and replaced by 0xF5FF when a drive sled holds that value already (later sleds of the same
+// request then receive it too). None in the boot pass. `blockSize`, when not 0, replaces the count
+// of every request. `revision` is what the board's version text must equal for the download to
+// be skipped (only asked when `verify` is set).
+unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::uint8_t number,
+                     std::span<const std::uint8_t> image, std::uint32_t loadAddress,
+                     bool personalityUpdate, std::uint16_t* personality, bool verify,
+                     std::string_view revision, std::uint16_t blockSize);
+
+// After new boot code the old application no longer fits it: spoils the application's version
+// text (a NUL after its fourth character) so that no revision will ever equal it. Returns
+// MEM_READ_FAILED, after its message, when the version's address could not be read.
+int ClearVersion(const ComLine& line, CodeArea area, char letter);
+
+}  // namespace dl
