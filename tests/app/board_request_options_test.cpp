@@ -16,6 +16,11 @@ struct RefusalCase {
   bool allLetters = false;  // run with option strings that name every letter
 };
 
+// Printed as its name, so that the test listing and ctest show the case rather than its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RefusedBoardRequests : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedBoardRequests, PrintTheirMessageAndEndWithOne) {

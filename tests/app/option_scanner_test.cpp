@@ -29,6 +29,11 @@ struct ScanCase {
   std::vector<Scanned> expected;  // every result up to and including the end
 };
 
+// Printed as its name, so that the test listing and ctest show the case rather than its bytes.
+void PrintTo(const ScanCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 std::vector<Scanned> ScanAll(const std::vector<std::string>& args, const OptionStrings& strings,
                              std::int32_t& position) {
   std::vector<std::string> all{"download"};

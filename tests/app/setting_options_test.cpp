@@ -21,6 +21,11 @@ struct RefusalCase {
   int exitCode = 1;
 };
 
+// Printed as its name, so that the test listing and ctest show the case rather than its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RefusedCommandLines : public ::testing::TestWithParam<RefusalCase> {};
 
 // Every failure while the options are read prints its message, pauses (the pause is on until the

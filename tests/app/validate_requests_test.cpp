@@ -16,6 +16,11 @@ struct ValidationCase {
   bool allLetters = false;
 };
 
+// Printed as its name, so that the test listing and ctest show the case rather than its bytes.
+void PrintTo(const ValidationCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Validation : public ::testing::TestWithParam<ValidationCase> {};
 
 TEST_P(Validation, ReportsTheFirstFailingCheck) {

@@ -71,6 +71,11 @@ struct PlatformCase {
   std::int32_t platform;  // the platform stored (starts at 77)
 };
 
+// Printed as its name, so that the test listing and ctest show the case rather than its bytes.
+void PrintTo(const PlatformCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class PlatformCheck : public ::testing::TestWithParam<PlatformCase> {};
 
 TEST_P(PlatformCheck, NamesTheSystemAndStoresItsFamily) {
@@ -144,6 +149,11 @@ struct ExitCase {
   std::int32_t platform;
   bool pauses;
 };
+
+// Printed as its name, so that the test listing and ctest show the case rather than its bytes.
+void PrintTo(const ExitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ExitRoutine : public ::testing::TestWithParam<ExitCase> {};
 
