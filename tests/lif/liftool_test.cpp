@@ -1,5 +1,9 @@
 // The built liftool: a file made from a manifest lists every field the manifest gave.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -129,6 +133,114 @@ TEST(Liftool, RefusesWhatItCannotDoWithExitCode1) {
   const ProcessResult help = Liftool({"--help"}, dir);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.substr(0, 25), "Usage: liftool list FILE\n");
+}
+
+// Files are read as download reads them: nothing but a regular file, and not one that another
+// program holds locked. None of these may keep the tool waiting (a FIFO without a writer would).
+TEST(Liftool, ReadsAndWritesOnlyRegularFilesNotHeldByAnotherProgram) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  dir.Write("lib.manifest", "entry main\n");
+  dir.Write("held.lif", "LIF ");
+  const int held = open((dir / "held.lif").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::string fifo =
+      "Not a regular file but a FIFO (named pipe): only regular files are used.\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {{"list", "pipe"}, "Error: Cannot read LIF file (pipe): " + fifo},
+      {{"list", "/dev/zero"},
+       "Error: Cannot read LIF file (/dev/zero): Not a regular file but a device: only regular "
+       "files are used.\n"},
+      {{"list", "."}, "Error: Cannot read LIF file (.): Is a directory\n"},
+      {{"list", "held.lif"},
+       "Error: Cannot read LIF file (held.lif): The file is locked by another program.\n"},
+      {{"make", "out.lif", "pipe"}, "Error: Cannot read manifest (pipe): " + fifo},
+      {{"make", "pipe", "lib.manifest"}, "Error: Cannot write LIF file (pipe): " + fifo},
+      {{"make", "held.lif", "lib.manifest"},
+       "Error: Cannot write LIF file (held.lif): The file is locked by another program.\n"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = Liftool(c.args, dir);
+    EXPECT_FALSE(result.timedOut) << c.args[1];
+    EXPECT_EQ(result.exitCode, 1) << c.args[1];
+    EXPECT_EQ(result.output, c.output);
+  }
+  close(held);
+  EXPECT_EQ(dir.Read("held.lif"), "LIF ");  // a refused write leaves the file as it was
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.lif"));
+}
+
+// A file that is not a valid LIF is listed all the same, then what is wrong with it is said and
+// the exit code is 1.
+TEST(Liftool, ListsAnInvalidFileThenSaysWhyAndEndsWith1) {
+  TempDir dir;
+  dir.Write("main.bin", "MAINCODE");
+  const struct {
+    const char* name;
+    std::string manifest;  // empty: the file holds `bytes` instead
+    std::string bytes;
+    std::string problems;  // the error lines after the listing
+  } cases[] = {
+      {"valid", "entry main file=main.bin\nentry identity values=0xF1FF\n", "", ""},
+      {"unknown library", "library K9\nentry main file=main.bin\n", "",
+       "Error: The LIF header names no known library type: it needs the magic (LIF ) and the "
+       "library name K100 or K1000.\n"},
+      {"short header", "", "LIF \x00\x00", ""},
+      {"directory past the end", "directory-length 0x400\nentry main file=main.bin\n", "",
+       "Error: The LIF directory reaches past the end of the file: 32 entries at file offset "
+       "0x00000020, but the file holds 104 bytes.\n"},
+      {"entry data past the end", "entry main file=main.bin length=0x100\n", "",
+       "Error: The data of LIF entry (main    ) reaches past the end of the file: 256 bytes at "
+       "file offset 0x00000060, but the file holds 104 bytes.\n"},
+      {"identity record past the end", "entry identity values=0xF1FF offset=0x1000\n", "",
+       "Error: The data of LIF entry (identity) reaches past the end of the file: 2 bytes at "
+       "file offset 0x00001020, but the file holds 98 bytes.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.manifest.empty()) {
+      dir.Write("x.lif", c.bytes);
+    } else {
+      dir.Write("x.manifest", c.manifest);
+      ASSERT_EQ(Liftool({"make", "x.lif", dir / "x.manifest"}, dir).exitCode, 0);
+    }
+    const ProcessResult result = Liftool({"list", "x.lif"}, dir);
+    const std::string magicLine = "Magic:          (";
+    ASSERT_NE(result.output.find(magicLine), std::string::npos) << result.output;
+    const bool valid = std::string(c.name) == "valid";
+    EXPECT_EQ(result.exitCode, valid ? 0 : 1) << result.output;
+    if (valid) {
+      EXPECT_EQ(result.output.find("Error"), std::string::npos) << result.output;
+    } else if (!c.problems.empty()) {
+      EXPECT_TRUE(result.output.ends_with(c.problems + "Error: (x.lif) is not a valid LIF file.\n"))
+          << result.output;
+      // The listing comes first.
+      EXPECT_LT(result.output.find(magicLine), result.output.find("Error"));
+    } else {
+      EXPECT_TRUE(result.output.ends_with("Error: (x.lif) is not a valid LIF file.\n"))
+          << result.output;
+    }
+  }
+}
+
+TEST(Liftool, ListsOnlyWhatADownloadReadsOfALongerFile) {
+  TempDir dir;
+  dir.Write("main.bin", "MAINCODE");
+  dir.Write("x.manifest", "entry main file=main.bin\n");
+  ASSERT_EQ(Liftool({"make", "x.lif", dir / "x.manifest"}, dir).exitCode, 0);
+  const std::string lif = dir.Read("x.lif");
+  dir.Write("long.lif", lif + std::string(1500000 - lif.size() + 1, '\0'));
+  const ProcessResult exact = Liftool({"list", "x.lif"}, dir);
+  const ProcessResult longer = Liftool({"list", "long.lif"}, dir);
+  EXPECT_EQ(longer.exitCode, 0) << longer.output;
+  EXPECT_EQ(longer.output,
+            exact.output +
+                "Note: LIF file (long.lif) is longer than the 1500000 bytes a download "
+                "reads; only those are listed.\n");
 }
 
 }  // namespace

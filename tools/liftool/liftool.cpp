@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lif/lif_contents.h"
+#include "lif/lif_data.h"
 #include "lif/lif_image.h"
 #include "lif_writer.h"
 #include "manifest.h"
@@ -20,7 +21,8 @@ constexpr const char* kUsage =
     "Usage: liftool list FILE\n"
     "       liftool make OUT MANIFEST\n"
     "\n"
-    "  list  prints the table of contents of the LIF file FILE, as download lists it.\n"
+    "  list  prints the table of contents of the LIF file FILE, as download lists it, and\n"
+    "        ends with exit code 1 when the file is not a valid LIF.\n"
     "  make  writes the LIF file OUT from the statements in MANIFEST ('-' reads them from\n"
     "        standard input), one a line; '#' starts a comment:\n"
     "          library K100\n"
@@ -36,7 +38,46 @@ constexpr const char* kUsage =
 // A manifest is a short text; anything longer is not one.
 constexpr std::size_t kManifestLimit = 1 << 20;
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+// Files are read and written through the platform, as download reads them: only regular files
+// (a FIFO would keep the tool waiting for ever, /dev/zero would never end), at most as many bytes
+// as asked for, and with the same messages for what the system refuses.
+class Files {
+ public:
+  Files(platform::FileSystem& files, platform::System& system) : files_(files), system_(system) {}
+
+  // At most `limit` bytes of the file at `path`, or why it cannot be read.
+  bool Read(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
+            std::string& why) {
+    const std::uint32_t error = files_.ReadWholeFile(path, limit, bytes);
+    if (error == 0) return true;
+    why = Explain(error);
+    return false;
+  }
+
+  bool Write(const std::string& path, std::span<const std::uint8_t> bytes, std::string& why) {
+    std::uint32_t error = 0;
+    const std::unique_ptr<platform::WritableFile> file = files_.CreateExclusive(path, error);
+    if (!file) {
+      why = Explain(error);
+      return false;
+    }
+    if (!file->Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+      why = "writing it failed";
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  std::string Explain(std::uint32_t error) {
+    const platform::ErrorText text = system_.ErrorTextFor(error);
+    if (text.found) return text.text;
+    return Format("error %lu", static_cast<unsigned long>(error));
+  }
+
+  platform::FileSystem& files_;
+  platform::System& system_;
+};
 
 bool ReadStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>& bytes,
                 std::string& why) {
@@ -55,53 +96,75 @@ bool ReadStream(std::FILE* stream, std::size_t limit, std::vector<std::uint8_t>&
   return true;
 }
 
-// At most `limit` bytes of the file at `path`, or why it cannot be read.
-bool ReadFileBytes(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
-                   std::string& why) {
-  File file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) {
-    why = std::strerror(errno);
-    return false;
+// What makes `image` unusable as a LIF file, each as a complete message ("Error: ...\n"): a header
+// that names no known library, a header or directory that does not lie within the file, an
+// entry whose data does not, an identity record too long. Empty for a valid file.
+std::vector<std::string> LifProblems(LifImage image) {
+  std::vector<std::string> problems;
+  LifHeader header;
+  if (DecodeLifHeader(image, header) == LIF_LIBRARY_NONE) {
+    problems.push_back(
+        "Error: The LIF header names no known library type: it needs the magic (LIF ) and the "
+        "library name K100 or K1000.\n");
   }
-  return ReadStream(file.get(), limit, bytes, why);
+  if (LifCheck check = CheckLifHeader(image, header); check.status != LIF_CHECK_OK)
+    problems.push_back(std::move(check.message));
+  // Every entry the listing shows, whatever its kind and wherever it stands.
+  const std::span<const std::uint8_t> directory = LifDirectory(image, header);
+  const std::size_t entries = std::min<std::size_t>(header.directoryLength / LIF_ENTRY_BYTES,
+                                                    directory.size() / LIF_ENTRY_BYTES);
+  for (std::size_t index = 0; index < entries; ++index) {
+    LifDirectoryEntry entry;
+    const BoardTypeId kind =
+        DecodeLifEntry(directory.subspan(index * LIF_ENTRY_BYTES).first<LIF_ENTRY_BYTES>(), entry);
+    LifCheck check;
+    if (kind == BOARD_IDENTITY) {
+      std::vector<std::uint16_t> values;
+      check = GetIdentityValues(image, header, entry, values);
+    } else {
+      std::span<const std::uint8_t> data;
+      check = GetEntryData(image, header, entry, data);
+    }
+    if (check.status != LIF_CHECK_OK) problems.push_back(std::move(check.message));
+  }
+  return problems;
 }
 
-bool WriteFileBytes(const std::string& path, std::span<const std::uint8_t> bytes,
-                    std::string& why) {
-  std::FILE* stream = std::fopen(path.c_str(), "wb");
-  if (stream == nullptr) {
-    why = std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
-  int error = errno;
-  const bool closed = std::fclose(stream) == 0;
-  if (!closed) error = errno;
-  if (!written || !closed) {
-    why = std::strerror(error);
-    return false;
-  }
-  return true;
-}
-
-int List(const std::string& path, Console& out, Console& err) {
-  // Read exactly as a download reads it, so the listing shows what a download would see.
+int List(Files& files, const std::string& path, Console& out, Console& err) {
+  // Read as a download reads it, so the listing shows what a download would see; one byte more
+  // tells a file that a download would cut.
   std::vector<std::uint8_t> bytes;
   std::string why;
-  if (!ReadFileBytes(path, LIF_IMAGE_MAX_BYTES, bytes, why)) {
+  if (!files.Read(path, LIF_IMAGE_MAX_BYTES + 1, bytes, why)) {
     err.Printf("Error: Cannot read LIF file (%s): %s\n", path.c_str(), why.c_str());
     return 1;
   }
+  const bool cut = bytes.size() > LIF_IMAGE_MAX_BYTES;
+  if (cut) bytes.resize(LIF_IMAGE_MAX_BYTES);
   PrintLifContents(out, bytes);
-  return 0;
+  // The listing comes first, then what is wrong with what it showed.
+  out.Flush();
+  if (cut) {
+    err.Printf(
+        "Note: LIF file (%s) is longer than the %zu bytes a download reads; only those "
+        "are listed.\n",
+        path.c_str(), LIF_IMAGE_MAX_BYTES);
+  }
+  const std::vector<std::string> problems = LifProblems(bytes);
+  for (const std::string& problem : problems)
+    err.Print(problem);
+  if (problems.empty()) return 0;
+  err.Printf("Error: (%s) is not a valid LIF file.\n", path.c_str());
+  return 1;
 }
 
-int Make(const std::string& outPath, const std::string& manifestPath, Console& out, Console& err) {
+int Make(Files& files, const std::string& outPath, const std::string& manifestPath, Console& out,
+         Console& err) {
   std::vector<std::uint8_t> manifest;
   std::string why;
   const bool fromInput = manifestPath == "-";
   const bool read = fromInput ? ReadStream(stdin, kManifestLimit + 1, manifest, why)
-                              : ReadFileBytes(manifestPath, kManifestLimit + 1, manifest, why);
+                              : files.Read(manifestPath, kManifestLimit + 1, manifest, why);
   if (!read) {
     err.Printf("Error: Cannot read manifest (%s): %s\n", manifestPath.c_str(), why.c_str());
     return 1;
@@ -115,11 +178,12 @@ int Make(const std::string& outPath, const std::string& manifestPath, Console& o
   // Image files named relative to the manifest are found beside it.
   const std::filesystem::path base =
       fromInput ? std::filesystem::path() : std::filesystem::path(manifestPath).parent_path();
-  const FileReader readImage = [&base](const std::string& name, std::vector<std::uint8_t>& bytes,
-                                       std::string& problem) {
+  const FileReader readImage = [&base, &files](const std::string& name,
+                                               std::vector<std::uint8_t>& bytes,
+                                               std::string& problem) {
     const std::filesystem::path path(name);
     const std::string resolved = path.is_absolute() ? name : (base / path).string();
-    if (!ReadFileBytes(resolved, LIF_IMAGE_MAX_BYTES + 1, bytes, problem)) return false;
+    if (!files.Read(resolved, LIF_IMAGE_MAX_BYTES + 1, bytes, problem)) return false;
     if (bytes.size() > LIF_IMAGE_MAX_BYTES) {
       problem = Format("larger than the %zu bytes a download reads", LIF_IMAGE_MAX_BYTES);
       return false;
@@ -146,7 +210,7 @@ int Make(const std::string& outPath, const std::string& manifestPath, Console& o
         lif.size(), LIF_IMAGE_MAX_BYTES);
     return 1;
   }
-  if (!WriteFileBytes(outPath, lif, why)) {
+  if (!files.Write(outPath, lif, why)) {
     err.Printf("Error: Cannot write LIF file (%s): %s\n", outPath.c_str(), why.c_str());
     return 1;
   }
@@ -157,13 +221,15 @@ int Make(const std::string& outPath, const std::string& manifestPath, Console& o
 
 }  // namespace
 
-int LiftoolMain(std::span<const std::string> args, Console& out, Console& err) {
+int LiftoolMain(std::span<const std::string> args, platform::FileSystem& fileSystem,
+                platform::System& system, Console& out, Console& err) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
     out.Print(kUsage);
     return 0;
   }
-  if (args.size() == 2 && args[0] == "list") return List(args[1], out, err);
-  if (args.size() == 3 && args[0] == "make") return Make(args[1], args[2], out, err);
+  Files files(fileSystem, system);
+  if (args.size() == 2 && args[0] == "list") return List(files, args[1], out, err);
+  if (args.size() == 3 && args[0] == "make") return Make(files, args[1], args[2], out, err);
 
   if (args.empty()) {
     err.Print("Error: No command given.\n");

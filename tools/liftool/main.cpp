@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "liftool.h"
+#include "platform/host_platform.h"
 #include "stdio_terminal.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +12,8 @@ int main(int argc, char** argv) {
   dl::Console out(standardOutput);
   dl::Console err(standardError);
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const int code = dl::lif::LiftoolMain(args, out, err);
+  dl::platform::HostPlatform host;
+  const int code = dl::lif::LiftoolMain(args, host.Get().files, host.Get().system, out, err);
   out.Flush();
   err.Flush();
   return code;
