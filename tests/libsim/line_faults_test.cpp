@@ -44,13 +44,13 @@ TEST(SimThrottle, BytesTakeTenBitsAt38400InBothDirections) {
   EXPECT_EQ(times.front(), sim::ThrottledDuration(1));
   EXPECT_EQ(times.back(), sim::ThrottledDuration(8));
 
-  // A command is acted on once its carriage return has come through the line, and the reply
-  // then takes its own time.
+  // A command is acted on once its line end (CR LF: a strict monitor judges the line whole) has
+  // come through the line, and the reply then takes its own time.
   const Micros sent{1'000'000};
   const std::string command = "ver\r\n";
   model.Receive(std::span(reinterpret_cast<const std::uint8_t*>(command.data()), command.size()),
                 sent);
-  const Micros heard = sent + sim::ThrottledDuration(4);
+  const Micros heard = sent + sim::ThrottledDuration(command.size());
   std::string reply;
   Micros first{0};
   Micros last{0};

@@ -42,8 +42,8 @@ throttle on
 TEST(SimScenario, BadLinesAreRefusedWithTheirLineNumber) {
   for (const auto& [text, error] : std::initializer_list<std::pair<const char*, const char*>>{
            {"colour blue", "line 1: unknown scenario key: colour"},
-           {"\nblock 0", "line 2: block: wants one number from 1 to 65536"},
-           {"block 12x", "line 1: block: wants one number from 1 to 65536"},
+           {"\nblock 0", "line 2: block: wants [BOARD] one number from 1 to 65536 (or BOARD off)"},
+           {"block 12x", "line 1: block: wants [BOARD] one number from 1 to 65536 (or BOARD off)"},
            {"prefix 100", "line 1: prefix: wants two characters"},
            {"app Q 5.03.0012", "line 1: app: names no board: Q"},
            {"app M 5.03.00123", "line 1: app: version texts have at most 9 characters"},

@@ -64,6 +64,16 @@ void BoardMemory::MarkWritten(std::uint32_t first, std::uint32_t last) {
   written_[first] = last;
 }
 
+std::vector<std::uint8_t> BoardMemory::Bytes(AddressRange range) const {
+  std::vector<std::uint8_t> bytes;
+  std::uint32_t at = range.first;
+  for (;;) {
+    bytes.push_back(Read(at));
+    if (at == range.last) return bytes;
+    ++at;
+  }
+}
+
 std::vector<AddressRange> BoardMemory::WrittenRanges() const {
   std::vector<AddressRange> ranges;
   for (const auto& [first, last] : written_)

@@ -32,6 +32,8 @@ class BoardMemory {
 
   // Every range the host wrote, merged and in address order.
   std::vector<AddressRange> WrittenRanges() const;
+  // The bytes of `range` (first to last inclusive; a range that wraps past 2^32 goes on at 0).
+  std::vector<std::uint8_t> Bytes(AddressRange range) const;
 
  private:
   static constexpr std::uint32_t kPageSize = 4096;

@@ -1,6 +1,7 @@
 #include "download_session.h"
 
 #include <algorithm>
+#include <array>
 
 #include "monitor_words.h"
 
@@ -36,13 +37,15 @@ std::string_view OutcomeName(DownloadRecord::Outcome outcome) {
       return "silenced";
     case DownloadRecord::Outcome::kInterrupted:
       return "interrupted";
+    case DownloadRecord::Outcome::kHungUp:
+      return "hung-up";
   }
   return "?";
 }
 
-DownloadSession::DownloadSession(const Scenario& scenario, BoardMemory& memory,
-                                 DownloadRecord& record, bool silent)
-    : scenario_(scenario), memory_(memory), record_(record), silent_(silent) {}
+DownloadSession::DownloadSession(const Scenario& scenario, const DownloadPlan& plan,
+                                 BoardMemory& memory, DownloadRecord& record)
+    : scenario_(scenario), plan_(plan), memory_(memory), record_(record) {}
 
 Utterance DownloadSession::Start(Micros at) {
   lastByte_ = at;
@@ -50,42 +53,80 @@ Utterance DownloadSession::Start(Micros at) {
 }
 
 std::uint32_t DownloadSession::NextAsk() const {
-  if (!scenario_.imageLength) return scenario_.blockSize;
-  return std::min(scenario_.blockSize, *scenario_.imageLength - offset_);
+  if (!scenario_.imageLength) return plan_.blockSize;
+  return std::min(plan_.blockSize, *scenario_.imageLength - offset_);
 }
 
 bool DownloadSession::GoesSilentAt(std::uint32_t number) const {
-  return silent_ && scenario_.silentAfterRequests && number > *scenario_.silentAfterRequests;
+  return plan_.silentAfter && number > *plan_.silentAfter;
+}
+
+bool DownloadSession::HangingUp() const {
+  return plan_.hangUpAfter && record_.requests >= *plan_.hangUpAfter;
 }
 
 std::string DownloadSession::RequestLine(const Request& request, std::uint32_t number) const {
   char letter = record_.board.letter;
   char numberChar = record_.board.NumberChar();
-  if (scenario_.wrongLetterAt && number == *scenario_.wrongLetterAt) letter = OtherLetter(letter);
-  if (scenario_.wrongNumberAt && number == *scenario_.wrongNumberAt)
+  if (plan_.wrongLetterAt && number == *plan_.wrongLetterAt) letter = OtherLetter(letter);
+  if (plan_.wrongNumberAt && number == *plan_.wrongNumberAt)
     numberChar = static_cast<char>('0' + record_.board.number % 6 + 1);
   const char gap = scenario_.tabs ? '\t' : ' ';
-  std::string line = request.ask == Ask::kBytes ? "SB" : "SC";
+  const int width = scenario_.shortHex ? 0 : 8;
+  std::string line(scenario_.hashPrefix, '#');
+  line += request.ask == Ask::kBytes ? "SB" : "SC";
   line += gap;
   line += letter;
   line += numberChar;
   line += gap;
-  line += Hex(request.offset, 8, scenario_.upperHex);
+  line += Hex(request.offset, width, scenario_.upperHex);
   line += gap;
-  line += Hex(request.count, 8, scenario_.upperHex);
+  line += Hex(request.count, width, scenario_.upperHex);
   // The line never ends right behind the last digit: the host consumes the character that ends
-  // a number, and a bare line feed there would make it drop the next line too.
-  line += gap;
+  // a number, and a bare line feed there would make it drop the next line too. A stray
+  // character there is consumed instead, and the host drops the rest of the line.
+  static constexpr std::string_view kStray = ";*zx";
+  line += scenario_.strayAfterCount ? kStray[number % kStray.size()] : gap;
   line += "\r\n";
   return scenario_.lowerCase ? LowerCase(line) : line;
 }
 
-Utterance DownloadSession::Say(const Request& request, std::uint32_t number) const {
-  if (GoesSilentAt(number)) return {};
-  return {{RequestLine(request, number)}};
+// A line the host must drop while it waits for requests: '>' with another pair than DL or DB,
+// or 'S' with another letter than B or C.
+std::string DownloadSession::OddLine(std::uint32_t number) const {
+  static constexpr std::array<std::string_view, 4> kLines{">CO 0\r\n", "STATUS ok\r\n",
+                                                          ">SB busy\r\n", "SD 0 resend\r\n"};
+  return std::string(kLines[number % kLines.size()]);
 }
 
+Utterance DownloadSession::Say(const Request& request, std::uint32_t number) const {
+  if (GoesSilentAt(number)) return {};
+  Utterance say;
+  if (scenario_.oddLinesEvery != 0 && number % scenario_.oddLinesEvery == 0)
+    say.push_back({OddLine(number / scenario_.oddLinesEvery)});
+  say.push_back({RequestLine(request, number)});
+  return say;
+}
+
+// The board's next request in its own order; a probe may come first.
 Utterance DownloadSession::Issue(Request request) {
+  const std::uint32_t number = record_.requests + 1;
+  const bool beyondEnd = plan_.beyondEndAt && number == *plan_.beyondEndAt;
+  const bool repeat = plan_.repeatAt && number == *plan_.repeatAt && number > 1;
+  if (!beyondEnd && !repeat) {
+    probe_ = Probe::kNone;
+    return Pose(request);
+  }
+  probe_ = beyondEnd ? Probe::kBeyondEnd : Probe::kRepeat;
+  resume_ = request;
+  triesBeforeProbe_ = tries_;
+  tries_ = 0;
+  if (beyondEnd) return Pose({Ask::kBytes, plan_.beyondEndOffset, plan_.blockSize});
+  return Pose(current_);
+}
+
+// One request on the line, also when asked again.
+Utterance DownloadSession::Pose(Request request) {
   const std::uint32_t number = ++record_.requests;
   current_ = request;
   header_.clear();
@@ -179,8 +220,24 @@ DownloadSession::Step DownloadSession::ChecksumMismatch() {
   return {Step::Kind::kContinue, Issue({ask, offset_, NextAsk()}), {}};
 }
 
+// The answer to a probe: noted, and then the board asks what it was going to ask.
+DownloadSession::Step DownloadSession::ProbeDone() {
+  const std::uint32_t sum = current_.ask == Ask::kBytes ? probeSum_ : replySum_;
+  if (probe_ == Probe::kBeyondEnd) {
+    record_.beyondEndCount = blockCount_;
+  } else {
+    ++record_.repeats;
+    if (blockCount_ != lastReplyCount_ || sum != lastReplySum_) ++record_.repeatMismatches;
+  }
+  probe_ = Probe::kNone;
+  tries_ = triesBeforeProbe_;
+  return {Step::Kind::kContinue, Issue(resume_), {}};
+}
+
 DownloadSession::Step DownloadSession::ReplyDone() {
   const std::uint32_t count = blockCount_;
+  lastReplyCount_ = count;
+  lastReplySum_ = current_.ask == Ask::kBytes ? SumOfBlock() : replySum_;
   if (current_.ask == Ask::kBytes) {
     switch (scenario_.checksum) {
       case ChecksumUse::kAfterBlock:
@@ -234,6 +291,13 @@ DownloadSession::Step DownloadSession::HeaderDone() {
     return BadReply();
   blockCount_ = *count;
   replySum_ = *sum;
+  if (probe_ != Probe::kNone) {
+    probeSum_ = 0;
+    probeGot_ = 0;
+    if (!bytes || blockCount_ == 0) return ProbeDone();
+    state_ = State::kData;
+    return {};
+  }
   if (bytes) {
     block_.clear();
     if (blockCount_ != 0) {
@@ -274,6 +338,11 @@ DownloadSession::Step DownloadSession::OnByte(std::uint8_t byte, Micros at) {
       return {};
     }
     case State::kData:
+      if (probe_ != Probe::kNone) {
+        probeSum_ += byte;
+        if (++probeGot_ == blockCount_) return ProbeDone();
+        return {};
+      }
       block_.push_back(byte);
       if (block_.size() == blockCount_) return ReplyDone();
       return {};
@@ -312,7 +381,7 @@ Utterance DownloadSession::QuietPreview() const {
 DownloadSession::Step DownloadSession::OnQuiet() {
   if (++tries_ > scenario_.retries) return GiveUp(DownloadRecord::Outcome::kAborted);
   ++record_.askedAgain;
-  return {Step::Kind::kContinue, Issue(current_), {}};
+  return {Step::Kind::kContinue, Pose(current_), {}};
 }
 
 }  // namespace dl::sim

@@ -6,9 +6,14 @@
 // next block until the host answers with a count of 0. It takes the count the reply header
 // carries, whatever it asked for (the host may cut a block at the image end or impose its own
 // block size).
+//
+// Faults a plan may hold: silence after N requests, a request naming another board, the line
+// closed after a request, and two extra requests after which the board goes on as before: one
+// for bytes past the image end, one asking again what the request before it asked.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +26,7 @@
 namespace dl::sim {
 
 struct DownloadRecord {
-  enum class Outcome { kRunning, kComplete, kAborted, kSilenced, kInterrupted };
+  enum class Outcome { kRunning, kComplete, kAborted, kSilenced, kInterrupted, kHungUp };
 
   BoardId board;
   std::string word;  // "DL" or "DB"
@@ -30,8 +35,23 @@ struct DownloadRecord {
   std::uint32_t blocks = 0;  // blocks stored
   std::uint32_t requests = 0;
   std::uint32_t checksumErrors = 0;
-  std::uint32_t askedAgain = 0;  // requests repeated after a bad or missing reply
+  std::uint32_t askedAgain = 0;        // requests repeated after a bad or missing reply
+  std::uint32_t repeats = 0;           // requests asked again on purpose (repeat_at) and answered
+  std::uint32_t repeatMismatches = 0;  // ...whose answer differed from the first one
+  std::optional<std::uint32_t> beyondEndCount;  // the count the host answered past the end with
   Outcome outcome = Outcome::kRunning;
+};
+
+// What one download does, settled from the library's and the board's settings when it starts.
+struct DownloadPlan {
+  std::uint32_t blockSize = 0x400;
+  std::optional<std::uint32_t> silentAfter;  // quiet after this many requests
+  std::optional<std::uint32_t> wrongLetterAt;
+  std::optional<std::uint32_t> wrongNumberAt;
+  std::optional<std::uint32_t> hangUpAfter;  // the line is closed once this request is out
+  std::optional<std::uint32_t> beyondEndAt;  // this request asks for bytes at beyondEndOffset
+  std::uint32_t beyondEndOffset = 0;
+  std::optional<std::uint32_t> repeatAt;  // this request asks again what the one before asked
 };
 
 std::string_view OutcomeName(DownloadRecord::Outcome outcome);
@@ -42,9 +62,8 @@ inline constexpr std::uint32_t kLargestBlock = 0x100000;
 
 class DownloadSession {
  public:
-  // `silent`: this download goes quiet after the scenario's number of requests.
-  DownloadSession(const Scenario& scenario, BoardMemory& memory, DownloadRecord& record,
-                  bool silent);
+  DownloadSession(const Scenario& scenario, const DownloadPlan& plan, BoardMemory& memory,
+                  DownloadRecord& record);
 
   // The first request; `at` is when the download command ended.
   Utterance Start(Micros at);
@@ -67,6 +86,8 @@ class DownloadSession {
   // What the board says after a quiet spell, and doing it.
   Utterance QuietPreview() const;
   Step OnQuiet();
+  // True once the request after which the plan closes the line is out.
+  bool HangingUp() const;
 
  private:
   enum class Ask { kBytes, kChecksum };
@@ -78,14 +99,20 @@ class DownloadSession {
     std::uint32_t count = 0;
   };
 
+  // An extra request the board asks between two of its own.
+  enum class Probe { kNone, kBeyondEnd, kRepeat };
+
   Utterance Issue(Request request);
+  Utterance Pose(Request request);
   Utterance Say(const Request& request, std::uint32_t number) const;
+  std::string OddLine(std::uint32_t number) const;
   std::string RequestLine(const Request& request, std::uint32_t number) const;
   std::string EndMarker() const;
   bool GoesSilentAt(std::uint32_t number) const;
   std::uint32_t NextAsk() const;
   Step HeaderDone();
   Step ReplyDone();
+  Step ProbeDone();
   Step BadReply();
   Step ChecksumMismatch();
   Step GiveUp(DownloadRecord::Outcome outcome);
@@ -97,9 +124,9 @@ class DownloadSession {
   void Store();
 
   const Scenario& scenario_;
+  DownloadPlan plan_;
   BoardMemory& memory_;
   DownloadRecord& record_;
-  bool silent_;
 
   State state_ = State::kAwaitReply;
   Request current_;
@@ -113,6 +140,14 @@ class DownloadSession {
   std::uint32_t checkSum_ = 0;
   std::string typed_;
   Micros lastByte_{0};
+
+  Probe probe_ = Probe::kNone;
+  Request resume_;              // what the board asks once the probe is answered
+  std::uint32_t probeSum_ = 0;  // of a probe's data bytes, which are not kept
+  std::uint32_t probeGot_ = 0;
+  std::uint32_t triesBeforeProbe_ = 0;
+  std::uint32_t lastReplyCount_ = 0;  // the last reply taken: its count and sum
+  std::uint32_t lastReplySum_ = 0;
 };
 
 }  // namespace dl::sim

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "monitor_words.h"
+
 namespace dl::sim {
 
 namespace {
@@ -48,6 +50,11 @@ LibraryModel::Board& LibraryModel::BoardAt(BoardId id) {
   return *const_cast<Board*>(FindBoard(id));
 }
 
+const BoardSetup& LibraryModel::SetupOf(BoardId id) const {
+  // Every board the model knows is one of the scenario's slots.
+  return *scenario_.Find(id);
+}
+
 bool LibraryModel::Present(BoardId board) const {
   const Board* found = FindBoard(board);
   return found != nullptr && found->present;
@@ -67,15 +74,49 @@ std::vector<std::string> LibraryModel::CommandsTo(std::string_view target) const
   return lines;
 }
 
+std::vector<CommandRecord> LibraryModel::MalformedCommands() const {
+  std::vector<CommandRecord> malformed;
+  for (const CommandRecord& record : commands_) {
+    if (record.malformed) malformed.push_back(record);
+  }
+  return malformed;
+}
+
+std::map<std::string, int> LibraryModel::FaultHits(BoardId board) const {
+  const Board* found = FindBoard(board);
+  return found != nullptr ? found->faultHits : std::map<std::string, int>{};
+}
+
+std::vector<LineLoss> LibraryModel::TakeLosses() {
+  std::vector<LineLoss> losses(out_.losses().begin(), out_.losses().end());
+  losses.insert(losses.end(), lossesFromHost_.begin(), lossesFromHost_.end());
+  out_.losses().clear();
+  lossesFromHost_.clear();
+  return losses;
+}
+
 // ---- the line ------------------------------------------------------------------------------
 
 void LibraryModel::Receive(std::span<const std::uint8_t> bytes, Micros now) {
   Advance(now);
+  if (hungUp_) return;  // nobody is at the other end any more
   for (const std::uint8_t b : bytes) {
     const auto passage = in_.Pass(now);
     lastHeardAt_ = std::max(lastHeardAt_, passage.at);
-    if (!passage.lost) heard_.push_back({passage.at, b});
+    if (!passage.lost) {
+      heard_.push_back({passage.at, b});
+    } else {
+      ++lostFromHost_;
+      if (lossesFromHost_.size() < kLossesKept)
+        lossesFromHost_.push_back({false, hostBytes_, passage.at, b});
+    }
+    ++hostBytes_;
   }
+}
+
+bool LibraryModel::HungUp(Micros now) {
+  Advance(std::max(now, lastHeardAt_));
+  return hungUp_ && out_.Empty();
 }
 
 std::optional<Micros> LibraryModel::NextByteAt(Micros now) {
@@ -119,22 +160,37 @@ void LibraryModel::Advance(Micros limit) {
 }
 
 std::optional<Micros> LibraryModel::TimerAt() const {
+  if (hungUp_) return std::nullopt;
   if (booting_) return NextBootEvent();
+  if (babble_) return BabbleEventAt();
   if (session_ && session_->WaitingForReply()) return quietSince_ + Ms(scenario_.replyTimeoutMs);
   return std::nullopt;
 }
 
 Utterance LibraryModel::TimerPreview() const {
   if (booting_) return BootPreview();
+  if (babble_) return BabblePreview();
   return session_->QuietPreview();
 }
 
 void LibraryModel::FireTimer(Micros at) {
   if (booting_) {
     FireBootEvent(at);
-    return;
+  } else if (babble_) {
+    FireBabble(at);
+  } else {
+    AfterSessionStep(session_->OnQuiet(), 0, at);
   }
-  AfterSessionStep(session_->OnQuiet(), 0, at);
+}
+
+// The line goes dead: what was said so far still reaches the host, nothing after it.
+void LibraryModel::HangUp(Micros /*at*/) {
+  hungUp_ = true;
+  if (session_) downloads_.back().outcome = DownloadRecord::Outcome::kHungUp;
+  session_.reset();
+  babble_.reset();
+  booting_ = false;
+  heard_.clear();
 }
 
 // ---- speaking ------------------------------------------------------------------------------
@@ -164,6 +220,7 @@ std::string LibraryModel::Compose(const Utterance& units, std::uint32_t& unitsSo
 }
 
 void LibraryModel::Say(const Utterance& units, Micros at) {
+  if (hungUp_) return;
   const std::string text = Compose(units, unitsSaid_);
   if (text.empty()) return;
   out_.Send(text, at);
@@ -171,14 +228,14 @@ void LibraryModel::Say(const Utterance& units, Micros at) {
 }
 
 void LibraryModel::Echo(std::string_view bytes, Micros at) {
-  out_.Send(bytes, at);
+  if (!hungUp_) out_.Send(bytes, at);
 }
 
 // ---- hearing -------------------------------------------------------------------------------
 
 void LibraryModel::OnHostByte(std::uint8_t byte, Micros at) {
   quietSince_ = std::max(quietSince_, at);
-  if (booting_) return;  // a library that restarts hears nothing
+  if (booting_ || hungUp_) return;  // a library that restarts hears nothing
   if (session_) {
     AfterSessionStep(session_->OnByte(byte, at), byte, at);
     return;
@@ -192,6 +249,7 @@ void LibraryModel::AfterSessionStep(DownloadSession::Step step, std::uint8_t byt
   switch (step.kind) {
     case Kind::kContinue:
       Say(step.say, replyAt);
+      if (session_->HangingUp()) HangUp(replyAt);
       return;
     case Kind::kFinished:
       session_.reset();
@@ -202,33 +260,40 @@ void LibraryModel::AfterSessionStep(DownloadSession::Step step, std::uint8_t byt
       OnLineByte(byte, at);
       return;
     case Kind::kHandBackLine:
+      // The line the host typed goes on as if typed at the prompt; `byte` ended it.
       session_.reset();
       Say(step.say, at);
-      if (scenario_.echo) Echo(step.line + "\r\n", at);
-      RunCommand(step.line, at);
+      line_ = step.line.substr(0, kLongestLine);
+      if (scenario_.echo) Echo(line_, at);
+      OnLineByte(byte, at);
       return;
   }
 }
 
 void LibraryModel::OnLineByte(std::uint8_t byte, Micros at) {
-  // A line ends at a carriage return or a line feed; the line feed of a CR LF pair is not a
-  // second (empty) line.
+  if (returnPending_) {
+    // Strict: the line that a carriage return ended is run once it is known how it ended.
+    returnPending_ = false;
+    if (byte == '\n') {
+      FinishLine("\r\n", at);
+      return;
+    }
+    FinishLine("\r", at);
+  }
+  // Lenient: the carriage return has run the line; the line feed of a CR LF pair is not a second
+  // (empty) line.
   if (byte == '\n' && lastWasReturn_) {
     lastWasReturn_ = false;
     return;
   }
-  lastWasReturn_ = byte == '\r';
+  lastWasReturn_ = byte == '\r' && !scenario_.strict;
   if (byte == '\r' || byte == '\n') {
-    if (scenario_.echo) Echo("\r\n", at);
-    const std::string line = std::move(line_);
-    const bool tooLong = lineTooLong_;
-    line_.clear();
-    lineTooLong_ = false;
-    if (tooLong) {
-      Say({{"Line too long\r\n"}, Prompt()}, at + Ms(scenario_.replyDelayMs));
+    EndOfLine(at);
+    if (byte == '\r' && scenario_.strict) {
+      returnPending_ = true;
       return;
     }
-    RunCommand(line, at);
+    FinishLine(byte == '\r' ? "\r" : "\n", at);
     return;
   }
   if (line_.size() < kLongestLine) {
@@ -236,7 +301,52 @@ void LibraryModel::OnLineByte(std::uint8_t byte, Micros at) {
   } else {
     lineTooLong_ = true;
   }
-  if (scenario_.echo) Echo(std::string_view(reinterpret_cast<const char*>(&byte), 1), at);
+  if (!scenario_.echo) return;
+  const std::string_view one(reinterpret_cast<const char*>(&byte), 1);
+  if (!HoldsEcho()) {
+    Echo(one, at);
+    return;
+  }
+  heldEcho_ += one;
+  if (heldEcho_.size() >= kLongestLine) {
+    Echo(heldEcho_, at);
+    heldEcho_.clear();
+  }
+}
+
+// A board whose reads may echo another address holds back the echo of each line until the line
+// is complete: the echo is the address echo the host checks.
+bool LibraryModel::HoldsEcho() const {
+  for (const MemoryFault& fault : SetupOf(Serving()).faults.memory) {
+    if (fault.kind == MemoryFault::Kind::kReadWrongEcho) return true;
+  }
+  return false;
+}
+
+// The line's end has come: its echo (as typed, or with another address) and the line end's.
+void LibraryModel::EndOfLine(Micros at) {
+  if (!scenario_.echo) return;
+  std::string echo = std::move(heldEcho_);
+  heldEcho_.clear();
+  const auto wrongEcho = WrongEchoOf(line_);
+  if (wrongEcho && echo == line_) {
+    const std::size_t digits = echo.find_first_not_of(" \t", echo.find_first_of(" \t"));
+    const std::size_t end = echo.find_first_of(" \t", digits);
+    echo.replace(digits, end == std::string::npos ? end : end - digits, Hex(*wrongEcho, 0, false));
+  }
+  Echo(echo + "\r\n", at);
+}
+
+void LibraryModel::FinishLine(std::string_view ending, Micros at) {
+  const std::string line = std::move(line_);
+  const bool tooLong = lineTooLong_;
+  line_.clear();
+  lineTooLong_ = false;
+  if (tooLong) {
+    Say({{"Line too long\r\n"}, Prompt()}, at + Ms(scenario_.replyDelayMs));
+    return;
+  }
+  RunCommand(line, ending, at);
 }
 
 }  // namespace dl::sim

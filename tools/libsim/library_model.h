@@ -11,10 +11,15 @@
 // they hear (unless the scenario says not to) and end every reply with the prompt, so the prompt's
 // '>' and the echo make the ">CO 0", ">RB" and ">WF" the host waits for; without echo they say
 // those lines themselves.
+//
+// Strict by default: a command line that is not byte for byte what the host sends (see
+// command_forms.h) is answered as an unknown command and recorded as malformed. Faults from the
+// scenario strike one board or all; a fault may close the line (HungUp()).
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -35,7 +40,9 @@ namespace dl::sim {
 struct CommandRecord {
   Micros at;
   std::string target;
-  std::string line;
+  std::string line;        // without its line end
+  std::string ending;      // the line end as it came: "\r\n", "\n" or "\r"
+  bool malformed = false;  // not in the host's exact form; answered as an unknown command
 };
 
 class LibraryModel final : public dl::fake::SerialPeer {
@@ -48,6 +55,8 @@ class LibraryModel final : public dl::fake::SerialPeer {
   void Receive(std::span<const std::uint8_t> bytes, Micros now) override;
   std::optional<Micros> NextByteAt(Micros now) override;
   std::uint8_t TakeByte(Micros now) override;
+  // True once a fault has closed the line and everything said before has been taken.
+  bool HungUp(Micros now) override;
 
   // What the boards hold and what reached them.
   const Scenario& scenario() const { return scenario_; }
@@ -60,13 +69,28 @@ class LibraryModel final : public dl::fake::SerialPeer {
   const std::deque<DownloadRecord>& Downloads() const { return downloads_; }
   int Reboots() const { return reboots_; }
   int Unlearns() const { return unlearns_; }
+  // The command lines that were not in the host's exact form (strict mode), in order.
+  std::vector<CommandRecord> MalformedCommands() const;
+  std::size_t Malformed() const { return MalformedCommands().size(); }
+  // How often each of a board's memory and connect faults struck, by fault name ("rb_wrong_echo",
+  // "wf_ignored", "connect_babble", ...).
+  std::map<std::string, int> FaultHits(BoardId board) const;
+  // Bytes the line lost (drop_to_host, drop_from_host) since the last call, in each direction in
+  // order; and how many were lost in all.
+  std::vector<LineLoss> TakeLosses();
+  std::uint64_t LostToHost() const { return out_.lostCount(); }
+  std::uint64_t LostFromHost() const { return lostFromHost_; }
   // The board the line is routed to, if any.
   std::optional<BoardId> Routed() const { return routed_; }
   // True while the library restarts (until its greeting, or for ever if it never greets).
   bool Booting() const { return booting_; }
 
   // The state of every board as text: one fact per line, each line starting with what it is
-  // about ("library ..." or "board S3 ..."), for people and for tests that grep.
+  // about ("library ..." or "board S3 ..."), for people and for tests that grep. Every range the
+  // host wrote gets a line with its length and CRC-32 (and its bytes when short):
+  //   board M range 0x00010000-0x000107ff length 2048 crc32 0x1c291ca3
+  //   board M range 0x00010200-0x00010201 length 2 crc32 0x... bytes f0ff
+  // Malformed commands get a line each: library malformed M "RB 010120 \r\n".
   std::string Report() const;
 
  private:
@@ -74,10 +98,23 @@ class LibraryModel final : public dl::fake::SerialPeer {
     BoardId id;
     bool present = false;
     BoardMemory memory;
+    std::uint32_t reads = 0;   // "RB" commands heard, for faults that strike the Nth
+    std::uint32_t writes = 0;  // "WF" commands heard
+    std::uint32_t downloads = 0;
+    std::map<std::string, int> faultHits;
+  };
+
+  // Text that keeps coming for a while, then (unless a command cuts it short) the last words.
+  struct Babble {
+    Micros next{0};
+    Micros until{0};
+    Utterance after;
+    std::uint32_t lines = 0;
   };
 
   Board& BoardAt(BoardId id);
   const Board* FindBoard(BoardId id) const;
+  const BoardSetup& SetupOf(BoardId id) const;
   BoardId Serving() const { return routed_.value_or(BoardId{'M', 0}); }
   std::string ServingName() const { return routed_ ? routed_->Name() : "library"; }
 
@@ -86,6 +123,7 @@ class LibraryModel final : public dl::fake::SerialPeer {
   std::optional<Micros> TimerAt() const;
   Utterance TimerPreview() const;
   void FireTimer(Micros at);
+  void HangUp(Micros at);
 
   // Speaking.
   void Say(const Utterance& units, Micros at);
@@ -96,8 +134,11 @@ class LibraryModel final : public dl::fake::SerialPeer {
   // Hearing.
   void OnHostByte(std::uint8_t byte, Micros at);
   void OnLineByte(std::uint8_t byte, Micros at);
+  void EndOfLine(Micros at);
+  void FinishLine(std::string_view ending, Micros at);
+  bool HoldsEcho() const;
   void Echo(std::string_view bytes, Micros at);
-  void RunCommand(const std::string& line, Micros at);
+  void RunCommand(const std::string& line, std::string_view ending, Micros at);
   void AfterSessionStep(DownloadSession::Step step, std::uint8_t byte, Micros at);
 
   // Commands (monitor_commands.cpp).
@@ -105,10 +146,24 @@ class LibraryModel final : public dl::fake::SerialPeer {
   void ReadByteCommand(const std::vector<std::string>& args, Micros at);
   void WriteByteCommand(const std::vector<std::string>& args, Micros at);
   void StartDownload(const std::string& word, const std::vector<std::string>& args, Micros at);
+  DownloadPlan PlanDownload(BoardId id);
   void Version(Micros at);
   void SerialOnly(Micros at);
+  bool VersionQueryUnanswered();
   void Unlearn(Micros at);
   void Unknown(const std::string& word, Micros at);
+
+  // Memory commands and their faults (memory_commands.cpp).
+  const MemoryFault* MemoryFaultFor(BoardId board, bool read, std::uint32_t nth,
+                                    std::uint32_t address) const;
+  std::optional<std::uint32_t> WrongEchoOf(const std::string& line) const;
+  void NoteFault(BoardId board, std::string_view name);
+
+  // Babbling (babble.cpp).
+  void StartBabble(std::uint32_t ms, Utterance after, Micros at);
+  std::optional<Micros> BabbleEventAt() const;
+  Utterance BabblePreview() const;
+  void FireBabble(Micros at);
 
   // Restarting (library_boot.cpp).
   void Reboot(Micros at);
@@ -131,6 +186,8 @@ class LibraryModel final : public dl::fake::SerialPeer {
   std::string line_;
   bool lineTooLong_ = false;
   bool lastWasReturn_ = false;
+  bool returnPending_ = false;   // strict: a carriage return ended a line; is a line feed next?
+  std::string heldEcho_;         // the echo of the line, held back to be changed by a fault
   std::uint32_t unitsSaid_ = 0;  // counts units for the noise fault
 
   bool booting_ = false;
@@ -139,6 +196,14 @@ class LibraryModel final : public dl::fake::SerialPeer {
 
   std::unique_ptr<DownloadSession> session_;
   std::uint32_t downloadsStarted_ = 0;
+
+  std::optional<Babble> babble_;
+  bool hungUp_ = false;
+  std::uint32_t versionQueries_ = 0;
+  bool runReceived_ = false;
+  std::uint64_t hostBytes_ = 0;  // every byte the host sent, lost ones included
+  std::uint64_t lostFromHost_ = 0;
+  std::deque<LineLoss> lossesFromHost_;
 
   std::vector<CommandRecord> commands_;
   std::deque<DownloadRecord> downloads_;  // a running session holds on to the last one

@@ -53,6 +53,8 @@ const char* EndName(ServeEnd end) {
       return "the host was idle";
     case ServeEnd::kExitCommand:
       return "the exit command was answered";
+    case ServeEnd::kHungUp:
+      return "hung up the line as the scenario says";
     case ServeEnd::kError:
       return "failed";
   }

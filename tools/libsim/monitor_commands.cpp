@@ -1,6 +1,8 @@
-// What the monitors do with a command line: routing, version and serial number, unlearn, memory
-// bytes, downloads, restarts. Every reply ends with the prompt, so that with echo on the prompt
-// and the echo of the next command make the ">CO 0", ">RB" and ">WF" the host waits for.
+// What the monitors do with a command line: routing, version and serial number, unlearn,
+// downloads, restarts (memory bytes: memory_commands.cpp). Every reply ends with the prompt, so
+// that with echo on the prompt and the echo of the next command make the ">CO 0", ">RB" and ">WF"
+// the host waits for. A strict monitor first checks that the line is exactly as a host forms it.
+#include "command_forms.h"
 #include "library_model.h"
 #include "monitor_words.h"
 
@@ -37,16 +39,23 @@ std::string Printable(const std::array<std::uint8_t, kVersionLength>& version) {
 
 }  // namespace
 
-void LibraryModel::RunCommand(const std::string& line, Micros at) {
+void LibraryModel::RunCommand(const std::string& line, std::string_view ending, Micros at) {
   const std::vector<std::string> words = Words(line);
   const Micros replyAt = at + Ms(scenario_.replyDelayMs);
-  if (words.empty()) {
+  const bool malformed = scenario_.strict && !line.empty() && !IsExactCommand(line, ending);
+  if (words.empty() && !malformed) {
     Say({Prompt()}, replyAt);
     return;
   }
-  const std::string word = UpperCase(words[0]);
+  babble_.reset();  // a command cuts a babbling monitor short
+  const std::string word = words.empty() ? std::string() : UpperCase(words[0]);
+  commands_.push_back(
+      {at, word == "CO" ? "library" : ServingName(), line, std::string(ending), malformed});
+  if (malformed) {
+    Unknown(words.empty() ? std::string() : words[0], replyAt);
+    return;
+  }
   const std::vector<std::string> args(words.begin() + 1, words.end());
-  commands_.push_back({at, word == "CO" ? "library" : ServingName(), line});
 
   if (word == "CO") {
     Connect(args, replyAt);
@@ -56,19 +65,41 @@ void LibraryModel::RunCommand(const std::string& line, Micros at) {
     WriteByteCommand(args, replyAt);
   } else if (word == "DL" || word == "DB") {
     StartDownload(word, args, replyAt);
-  } else if (word == "VER" && scenario_.hasVer) {
-    Version(replyAt);
-  } else if (word == "PERR") {
-    SerialOnly(replyAt);
+  } else if (word == "VER" || word == "PERR") {
+    if (VersionQueryUnanswered()) return;
+    if (word == "PERR") {
+      SerialOnly(replyAt);
+    } else if (scenario_.hasVer) {
+      Version(replyAt);
+    } else {
+      Unknown(words[0], replyAt);
+    }
   } else if (word == "UNLEARN") {
     Unlearn(replyAt);
   } else if (word == "REBOOT") {
     Reboot(replyAt);
   } else if (word == "RU" || word == "SS") {
+    if (word == "RU") runReceived_ = true;
     Say({Prompt()}, replyAt);  // noted above; nothing to say
   } else {
     Unknown(words[0], replyAt);
   }
+}
+
+// A library that is not in Run mode yet does not answer its version query at all.
+bool LibraryModel::VersionQueryUnanswered() {
+  ++versionQueries_;
+  switch (scenario_.verSilence) {
+    case VerSilence::kNever:
+      return false;
+    case VerSilence::kAlways:
+      return true;
+    case VerSilence::kUntilRun:
+      return !runReceived_;
+    case VerSilence::kFirstAsks:
+      return versionQueries_ <= scenario_.verSilentAsks;
+  }
+  return false;
 }
 
 void LibraryModel::Unknown(const std::string& word, Micros at) {
@@ -95,46 +126,19 @@ void LibraryModel::Connect(const std::vector<std::string>& args, Micros at) {
   if (board && *board == BoardId{'M', 0} && mainIgnores) return;
   if (board && Present(*board)) {
     routed_ = board;
-    Say({{"ALIVE\r\n"}, Prompt()}, at);
+    const Utterance greeting{{"ALIVE\r\n"}, Prompt()};
+    if (const auto babble = SetupOf(*board).faults.connectBabbleMs) {
+      NoteFault(*board, "connect_babble");
+      StartBabble(*babble, greeting, at);
+      return;
+    }
+    Say(greeting, at);
     return;
   }
   // The library tries the board for a while, then gives up and drops the routing.
   routed_.reset();
   if (scenario_.absentReply == AbsentReply::kSilent) return;
   Say({{"No answer from board " + name + "\r\n>CO 0\r\n"}, Prompt()}, at + Ms(scenario_.absentMs));
-}
-
-void LibraryModel::ReadByteCommand(const std::vector<std::string>& args, Micros at) {
-  const auto address = args.size() == 1 ? ParseHex(args[0]) : std::nullopt;
-  if (!address) {
-    Say({{"Bad address\r\n"}, Prompt()}, at);
-    return;
-  }
-  const std::string value = Hex(BoardAt(Serving()).memory.Read(*address), 2, scenario_.upperHex);
-  if (scenario_.echo) {
-    // The echo carried ">RB" and the address; the value must follow it directly.
-    Say({{value + "\r\n", false}, Prompt()}, at);
-  } else {
-    Say({{">RB " + Hex(*address, 0, scenario_.upperHex) + " " + value + "\r\n"}, Prompt()}, at);
-  }
-}
-
-void LibraryModel::WriteByteCommand(const std::vector<std::string>& args, Micros at) {
-  const auto address = args.size() == 2 ? ParseHex(args[0]) : std::nullopt;
-  const auto value = args.size() == 2 ? ParseHex(args[1]) : std::nullopt;
-  if (!address || !value || *value > 0xFF) {
-    Say({{"Bad address or value\r\n"}, Prompt()}, at);
-    return;
-  }
-  BoardAt(Serving()).memory.WriteByte(*address, static_cast<std::uint8_t>(*value));
-  if (scenario_.echo) {
-    Say({Prompt()}, at);
-  } else {
-    Say({{">WF " + Hex(*address, 0, scenario_.upperHex) + " " + Hex(*value, 2, scenario_.upperHex) +
-          "\r\n"},
-         Prompt()},
-        at);
-  }
 }
 
 void LibraryModel::StartDownload(const std::string& word, const std::vector<std::string>& args,
@@ -154,32 +158,58 @@ void LibraryModel::StartDownload(const std::string& word, const std::vector<std:
   record.word = word;
   record.loadAddress = *address;
   downloads_.push_back(record);
-  ++downloadsStarted_;
-  const bool silent =
-      scenario_.silentAfterRequests &&
-      (scenario_.silentAttempts == 0 || downloadsStarted_ <= scenario_.silentAttempts);
-  session_ = std::make_unique<DownloadSession>(scenario_, BoardAt(*board).memory, downloads_.back(),
-                                               silent);
+  session_ = std::make_unique<DownloadSession>(scenario_, PlanDownload(*board),
+                                               BoardAt(*board).memory, downloads_.back());
   // Without echo the prompt still stands at the start of the line; the requests must begin on a
   // line of their own, or the host drops the first one with the prompt's line.
   if (!scenario_.echo) Echo("\r\n", at);
   Say(session_->Start(at), at);
+  if (session_->HangingUp()) HangUp(at);
+}
+
+// The library's download manners and faults, with the board's own in their place where it has
+// them.
+DownloadPlan LibraryModel::PlanDownload(BoardId id) {
+  Board& board = BoardAt(id);
+  ++board.downloads;
+  ++downloadsStarted_;
+  const BoardSetup& setup = SetupOf(id);
+  const BoardFaults& own = setup.faults;
+  DownloadPlan plan;
+  plan.blockSize = setup.blockSize.value_or(scenario_.blockSize);
+  if (own.silentAfterRequests) {
+    if (own.silentAttempts == 0 || board.downloads <= own.silentAttempts)
+      plan.silentAfter = own.silentAfterRequests;
+  } else if (scenario_.silentAfterRequests &&
+             (scenario_.silentAttempts == 0 || downloadsStarted_ <= scenario_.silentAttempts)) {
+    plan.silentAfter = scenario_.silentAfterRequests;
+  }
+  plan.wrongLetterAt = own.wrongLetterAt ? own.wrongLetterAt : scenario_.wrongLetterAt;
+  plan.wrongNumberAt = own.wrongNumberAt ? own.wrongNumberAt : scenario_.wrongNumberAt;
+  plan.hangUpAfter = own.hangUpAfter;
+  plan.beyondEndAt = own.beyondEndAt;
+  plan.beyondEndOffset = own.beyondEndOffset;
+  plan.repeatAt = own.repeatAt;
+  return plan;
 }
 
 void LibraryModel::Version(Micros at) {
   const std::string main = Printable(Chain({'M', 0}, Area::kApplication).version);
   const std::string display = Printable(Chain({'D', 0}, Area::kApplication).version);
-  Say({{"Library monitor, firmware revisions\r\n"
-        "Serial Number: " +
-        scenario_.serialNumber +
-        "\r\n"
-        "MAIN:     " +
-        main +
-        "\r\n"
-        "DISPLAY:  0x" +
-        scenario_.prefix + "  " + display + "\r\n"},
-       Prompt()},
-      at);
+  std::string text =
+      "Library monitor, firmware revisions\r\nSerial Number: " + scenario_.serialNumber +
+      "\r\nMAIN:     " + main + "\r\n";
+  switch (scenario_.verReply) {
+    case VerReply::kFull:
+      text += "DISPLAY:  0x" + scenario_.prefix + "  " + display + "\r\n";
+      break;
+    case VerReply::kNo0x:
+      text += "DISPLAY:  " + scenario_.prefix + "  " + display + "\r\n";
+      break;
+    case VerReply::kNoDisplay:
+      break;
+  }
+  Say({{text}, Prompt()}, at);
 }
 
 void LibraryModel::SerialOnly(Micros at) {
@@ -187,8 +217,14 @@ void LibraryModel::SerialOnly(Micros at) {
 }
 
 void LibraryModel::Unlearn(Micros at) {
+  if (scenario_.unlearnReply == UnlearnReply::kSilent) return;
   ++unlearns_;
-  Say({{"Resetting learned positions... done\r\n"}, Prompt()}, at);
+  const Unit done{"Resetting learned positions... done\r\n"};
+  if (scenario_.unlearnReply == UnlearnReply::kNoPrompt) {
+    Say({done}, at);
+  } else {
+    Say({done, Prompt()}, at);
+  }
 }
 
 }  // namespace dl::sim

@@ -61,4 +61,38 @@ std::string Hex(std::uint32_t value, int width, bool upper) {
   return out;
 }
 
+std::string Escaped(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\r':
+        text += "\\r";
+        break;
+      case '\n':
+        text += "\\n";
+        break;
+      case '\t':
+        text += "\\t";
+        break;
+      case '\\':
+        text += "\\\\";
+        break;
+      case '"':
+        text += "\\\"";
+        break;
+      default:
+        if (b >= 0x20 && b < 0x7F) {
+          text += c;
+        } else {
+          static constexpr char kDigits[] = "0123456789abcdef";
+          text += "\\x";
+          text += kDigits[b >> 4];
+          text += kDigits[b & 0xF];
+        }
+    }
+  }
+  return text;
+}
+
 }  // namespace dl::sim

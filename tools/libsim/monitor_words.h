@@ -20,4 +20,8 @@ std::optional<std::uint32_t> ParseHex(std::string_view text);
 // `value` in hexadecimal: `width` digits with leading zeros (0: as few as needed).
 std::string Hex(std::uint32_t value, int width, bool upper);
 
+// Bytes as a C string literal's contents: \r \n \t \\ \" and \xNN for the rest that is not
+// printable.
+std::string Escaped(std::string_view bytes);
+
 }  // namespace dl::sim

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "monitor_words.h"
 
@@ -25,6 +26,68 @@ constexpr std::size_t kChunk = 4096;
 std::string SystemError(const char* what) {
   return std::string(what) + ": " + std::strerror(errno);
 }
+
+// The transcript of one direction, with the bytes the line lost in that direction put where they
+// were. `first` is the stream position of the first of `bytes`; a loss at position p lies before
+// the byte at p (towards the host, where the lost byte never arrived) or is the byte at p (from the
+// host, whose bytes all came through the pseudo-terminal).
+class LossMarker {
+ public:
+  explicit LossMarker(bool toHost) : toHost_(toHost) {}
+
+  void Add(const LineLoss& loss) { losses_.push_back(loss); }
+
+  // Records `bytes` and the losses among them (towards the host: also those right behind them).
+  void Record(Transcript& transcript, std::string_view bytes, Micros at) {
+    std::size_t done = 0;
+    while (!losses_.empty() && losses_.front().position <= position_ + bytes.size()) {
+      const LineLoss loss = losses_.front();
+      if (loss.position < position_ + done) {  // behind what is recorded already
+        losses_.pop_front();
+        continue;
+      }
+      const std::size_t index = static_cast<std::size_t>(loss.position - position_);
+      if (!toHost_ && index >= bytes.size()) break;
+      Emit(transcript, bytes.substr(done, index - done), at);
+      const char lost = static_cast<char>(loss.value);
+      transcript.LostOnLine(toHost_, std::string_view(&lost, 1), loss.at);
+      done = toHost_ ? index : index + 1;
+      losses_.pop_front();
+    }
+    Emit(transcript, bytes.substr(done), at);
+    position_ += bytes.size();
+  }
+
+  // Bytes that went nowhere (no host had the line open): the losses among them go with them.
+  void Skip(std::size_t count) {
+    position_ += count;
+    while (!losses_.empty() && losses_.front().position <= position_)
+      losses_.pop_front();
+  }
+
+  // Losses past everything recorded so far (the last bytes of a reply were lost).
+  void Flush(Transcript& transcript) {
+    while (toHost_ && !losses_.empty() && losses_.front().position <= position_) {
+      const char lost = static_cast<char>(losses_.front().value);
+      transcript.LostOnLine(true, std::string_view(&lost, 1), losses_.front().at);
+      losses_.pop_front();
+    }
+  }
+
+ private:
+  void Emit(Transcript& transcript, std::string_view bytes, Micros at) {
+    if (bytes.empty()) return;
+    if (toHost_) {
+      transcript.ToHost(bytes, at);
+    } else {
+      transcript.FromHost(bytes, at);
+    }
+  }
+
+  bool toHost_;
+  std::uint64_t position_ = 0;
+  std::deque<LineLoss> losses_;
+};
 
 std::string FirstWord(const std::string& line) {
   const std::size_t start = line.find_first_not_of(" \t");
@@ -82,6 +145,13 @@ ServeEnd Serve(PseudoTerminal& pty, int signalFd, LibraryModel& model, Transcrip
   Micros lastHostByte = now();
   std::optional<Micros> endAt;  // once the exit command was heard: a moment to answer it
   std::size_t commandsSeen = 0;
+  std::optional<Micros> hangUpAt;  // once the library hung up: a moment for the host to read
+  LossMarker toHost(true);
+  LossMarker fromHost(false);
+  const auto takeLosses = [&] {
+    for (const LineLoss& loss : model.TakeLosses())
+      (loss.toHost ? toHost : fromHost).Add(loss);
+  };
 
   for (;;) {
     const Micros t = now();
@@ -90,13 +160,16 @@ ServeEnd Serve(PseudoTerminal& pty, int signalFd, LibraryModel& model, Transcrip
       if (!at || *at > t) break;
       pending += static_cast<char>(model.TakeByte(t));
     }
+    takeLosses();
     if (!pending.empty() && hostGone) {
       transcript.Lost(pending, t);
+      toHost.Skip(pending.size());
       pending.clear();
     } else if (!pending.empty()) {
       const ssize_t n = write(pty.fd(), pending.data(), pending.size());
       if (n > 0) {
-        transcript.ToHost(std::string_view(pending).substr(0, static_cast<std::size_t>(n)), t);
+        toHost.Record(transcript, std::string_view(pending).substr(0, static_cast<std::size_t>(n)),
+                      t);
         pending.erase(0, static_cast<std::size_t>(n));
       } else if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) {
         error = SystemError("write");
@@ -110,7 +183,13 @@ ServeEnd Serve(PseudoTerminal& pty, int signalFd, LibraryModel& model, Transcrip
           endAt = t + 500ms;
       }
     }
+    if (pending.empty()) toHost.Flush(transcript);
     if (endAt && t >= *endAt && pending.empty()) return ServeEnd::kExitCommand;
+    if (!hangUpAt && pending.empty() && model.HungUp(t)) {
+      hangUpAt = t + 500ms;
+      transcript.Note("the library hangs up the line", t);
+    }
+    if (hangUpAt && t >= *hangUpAt) return ServeEnd::kHungUp;
     const auto idleLimit =
         limits.idleExitSeconds
             ? std::optional<Micros>(lastHostByte + std::chrono::seconds(*limits.idleExitSeconds))
@@ -121,6 +200,7 @@ ServeEnd Serve(PseudoTerminal& pty, int signalFd, LibraryModel& model, Transcrip
     Micros wait = 1s;
     if (const auto next = model.NextByteAt(t)) wait = std::min(wait, *next - t);
     if (endAt) wait = std::min(wait, *endAt - t);
+    if (hangUpAt) wait = std::min(wait, *hangUpAt - t);
     if (idleLimit) wait = std::min(wait, *idleLimit - t);
     if (hostGone) wait = std::min<Micros>(wait, 20ms);  // a closed slave cannot be polled for
     if (!pending.empty() && hostGone) wait = Micros{0};
@@ -152,10 +232,11 @@ ServeEnd Serve(PseudoTerminal& pty, int signalFd, LibraryModel& model, Transcrip
       if (n > 0) {
         const Micros heard = now();
         const std::string_view bytes(buffer, static_cast<std::size_t>(n));
-        transcript.FromHost(bytes, heard);
         model.Receive(
             std::span(reinterpret_cast<const std::uint8_t*>(buffer), static_cast<std::size_t>(n)),
             heard);
+        takeLosses();
+        fromHost.Record(transcript, bytes, heard);
         lastHostByte = heard;
         continue;
       }

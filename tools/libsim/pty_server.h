@@ -35,7 +35,9 @@ struct ServeLimits {
   std::string exitAfter;                         // a command word that ends the run
 };
 
-enum class ServeEnd { kSignal, kIdle, kExitCommand, kError };
+// kHungUp: a scenario fault closed the line; the master end is closed, so the host sees the
+// line gone.
+enum class ServeEnd { kSignal, kIdle, kExitCommand, kHungUp, kError };
 
 // Serves until a signal in `signalFd` (a signalfd for SIGTERM and SIGINT) or a limit ends it.
 ServeEnd Serve(PseudoTerminal& pty, int signalFd, LibraryModel& model, Transcript& transcript,

@@ -2,6 +2,7 @@
 // what it is about, so that a person can read it and a test can look for a line.
 #include <map>
 
+#include "crc32.h"
 #include "library_model.h"
 #include "monitor_words.h"
 
@@ -9,13 +10,19 @@ namespace dl::sim {
 
 namespace {
 
+// Ranges this short show their bytes as well as their CRC (a personality, a cleared version).
+constexpr std::size_t kShownBytes = 16;
+
 std::string Hex8(std::uint32_t value) {
   return "0x" + Hex(value, 8, false);
 }
 
-std::string CommandCounts(const std::vector<std::string>& lines) {
+// The command words a target heard and acted on, with their counts.
+std::string CommandCounts(const std::vector<CommandRecord>& commands, std::string_view target) {
   std::map<std::string, int> counts;
-  for (const std::string& line : lines) {
+  for (const CommandRecord& record : commands) {
+    if (record.target != target || record.malformed) continue;
+    const std::string& line = record.line;
     const std::size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos) continue;
     const std::size_t end = line.find_first_of(" \t", start);
@@ -27,6 +34,32 @@ std::string CommandCounts(const std::vector<std::string>& lines) {
   return text.empty() ? " none" : text;
 }
 
+std::string RangeLine(const std::string& name, const BoardMemory& memory, AddressRange range) {
+  const std::vector<std::uint8_t> bytes = memory.Bytes(range);
+  std::string line = name + " range " + Hex8(range.first) + "-" + Hex8(range.last) + " length " +
+                     std::to_string(bytes.size()) + " crc32 " + Hex8(Crc32(bytes));
+  if (bytes.size() <= kShownBytes) {
+    line += " bytes ";
+    for (const std::uint8_t b : bytes)
+      line += Hex(b, 2, false);
+  }
+  return line + "\n";
+}
+
+std::string DownloadLines(const std::string& name, const DownloadRecord& d) {
+  std::string r = name + " download " + d.word + " at " + Hex8(d.loadAddress) + " bytes " +
+                  std::to_string(d.bytes) + " blocks " + std::to_string(d.blocks) + " requests " +
+                  std::to_string(d.requests) + " checksum-errors " +
+                  std::to_string(d.checksumErrors) + " asked-again " +
+                  std::to_string(d.askedAgain) + " " + std::string(OutcomeName(d.outcome)) + "\n";
+  if (d.repeats != 0 || d.beyondEndCount) {
+    r += name + " download-probes repeats " + std::to_string(d.repeats) + " repeat-mismatches " +
+         std::to_string(d.repeatMismatches) + " beyond-end-count " +
+         (d.beyondEndCount ? Hex8(*d.beyondEndCount) : std::string("none")) + "\n";
+  }
+  return r;
+}
+
 }  // namespace
 
 std::string LibraryModel::Report() const {
@@ -34,7 +67,17 @@ std::string LibraryModel::Report() const {
   r += "library serial " + scenario_.serialNumber + " prefix " + scenario_.prefix + "\n";
   r += "library reboots " + std::to_string(reboots_) + " unlearns " + std::to_string(unlearns_) +
        "\n";
-  r += "library commands" + CommandCounts(CommandsTo("library")) + "\n";
+  r += "library commands" + CommandCounts(commands_, "library") + "\n";
+  const std::vector<CommandRecord> malformed = MalformedCommands();
+  r += "library malformed " + std::to_string(malformed.size()) + "\n";
+  for (const CommandRecord& record : malformed)
+    r += "library malformed-line " + record.target + " \"" + Escaped(record.line + record.ending) +
+         "\"\n";
+  if (scenario_.dropToHostEvery != 0 || scenario_.dropFromHostEvery != 0) {
+    r += "library line-losses to-host " + std::to_string(LostToHost()) + " from-host " +
+         std::to_string(LostFromHost()) + "\n";
+  }
+  if (hungUp_) r += "library hung-up\n";
   for (const Board& board : boards_) {
     const std::string name = "board " + board.id.Name();
     if (!board.present) {
@@ -48,19 +91,23 @@ std::string LibraryModel::Report() const {
            Hex(chain.personality, 4, false) + " version \"" + VersionForDisplay(chain.version) +
            "\"\n";
     }
+    const std::vector<AddressRange> ranges = board.memory.WrittenRanges();
     std::string written;
-    for (const AddressRange& range : board.memory.WrittenRanges())
+    for (const AddressRange& range : ranges)
       written += " " + Hex8(range.first) + "-" + Hex8(range.last);
     r += name + " written" + (written.empty() ? " none" : written) + "\n";
+    for (const AddressRange& range : ranges)
+      r += RangeLine(name, board.memory, range);
     for (const DownloadRecord& d : downloads_) {
-      if (d.board != board.id) continue;
-      r += name + " download " + d.word + " at " + Hex8(d.loadAddress) + " bytes " +
-           std::to_string(d.bytes) + " blocks " + std::to_string(d.blocks) + " requests " +
-           std::to_string(d.requests) + " checksum-errors " + std::to_string(d.checksumErrors) +
-           " asked-again " + std::to_string(d.askedAgain) + " " +
-           std::string(OutcomeName(d.outcome)) + "\n";
+      if (d.board == board.id) r += DownloadLines(name, d);
     }
-    r += name + " commands" + CommandCounts(CommandsTo(board.id.Name())) + "\n";
+    r += name + " commands" + CommandCounts(commands_, board.id.Name()) + "\n";
+    if (!board.faultHits.empty()) {
+      r += name + " faults";
+      for (const auto& [fault, hits] : board.faultHits)
+        r += " " + fault + "=" + std::to_string(hits);
+      r += "\n";
+    }
   }
   return r;
 }

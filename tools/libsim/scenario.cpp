@@ -1,8 +1,8 @@
 #include "scenario.h"
 
-#include <charconv>
-#include <functional>
 #include <map>
+
+#include "scenario_parse.h"
 
 namespace dl::sim {
 
@@ -32,52 +32,7 @@ const BoardSetup* Scenario::Find(BoardId id) const {
 
 namespace {
 
-std::vector<std::string_view> Words(std::string_view line) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-      ++i;
-    const std::size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-      ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
-  }
-  return words;
-}
-
-// Decimal, or hexadecimal after "0x".
-std::optional<std::uint32_t> Number(std::string_view text) {
-  int base = 10;
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    text.remove_prefix(2);
-    base = 16;
-  }
-  std::uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
-std::optional<bool> OnOff(std::string_view text) {
-  if (text == "on" || text == "yes" || text == "1") return true;
-  if (text == "off" || text == "no" || text == "0") return false;
-  return std::nullopt;
-}
-
-// "M", "S3", "S" (all drive sleds), "all": the boards a word names.
-std::vector<BoardSetup*> Named(Scenario& scenario, std::string_view word) {
-  std::vector<BoardSetup*> boards;
-  for (BoardSetup& board : scenario.boards) {
-    const bool allSleds = (word == "S" || word == "s") && board.id.letter == 'S';
-    const auto one = ParseBoardName(word);
-    if (word == "all" || allSleds || (one && *one == board.id)) boards.push_back(&board);
-  }
-  return boards;
-}
-
-using Args = std::vector<std::string_view>;
-using Handler = std::function<std::string(Scenario&, const Args&)>;
+using namespace scenario_parse;
 
 // A key whose one argument is a count within [low, high].
 Handler Count(std::uint32_t Scenario::*field, std::uint32_t low, std::uint32_t high) {
@@ -185,6 +140,16 @@ const std::map<std::string_view, Handler>& Handlers() {
       {"app", Code(&BoardSetup::application)},
       {"boot", Code(&BoardSetup::boot)},
       {"ver", Switch(&Scenario::hasVer)},
+      {"strict", Switch(&Scenario::strict)},
+      {"ver_silent", VerSilentKey()},
+      {"ver_reply", Choice<VerReply>(&Scenario::verReply, {{"full", VerReply::kFull},
+                                                           {"no_display", VerReply::kNoDisplay},
+                                                           {"no_0x", VerReply::kNo0x}})},
+      {"unlearn_reply",
+       Choice<UnlearnReply>(&Scenario::unlearnReply, {{"full", UnlearnReply::kFull},
+                                                      {"silent", UnlearnReply::kSilent},
+                                                      {"no_prompt", UnlearnReply::kNoPrompt}})},
+      {"babble_gap_ms", Count(&Scenario::babbleGapMs, 1, 5000)},
       {"echo", Switch(&Scenario::echo)},
       {"prompt",
        [](Scenario& s, const Args& a) -> std::string {
@@ -200,7 +165,7 @@ const std::map<std::string_view, Handler>& Handlers() {
       {"absent_reply",
        Choice<AbsentReply>(&Scenario::absentReply,
                            {{"refuse", AbsentReply::kRefuse}, {"silent", AbsentReply::kSilent}})},
-      {"block", Count(&Scenario::blockSize, 1, 0x10000)},
+      {"block", BlockKey()},
       {"image_length", OptionalCount(&Scenario::imageLength, 1, 0x1000000)},
       {"checksum", Choice<ChecksumUse>(&Scenario::checksum, {{"after", ChecksumUse::kAfterBlock},
                                                              {"before", ChecksumUse::kBeforeBlock},
@@ -211,6 +176,10 @@ const std::map<std::string_view, Handler>& Handlers() {
       {"hashes", Count(&Scenario::hashes, 0, 80)},
       {"lower", Switch(&Scenario::lowerCase)},
       {"tabs", Switch(&Scenario::tabs)},
+      {"odd_lines", Count(&Scenario::oddLinesEvery, 0, 1000000)},
+      {"hash_prefix", Count(&Scenario::hashPrefix, 0, 80)},
+      {"short_hex", Switch(&Scenario::shortHex)},
+      {"stray_after_count", Switch(&Scenario::strayAfterCount)},
       {"throttle", Switch(&Scenario::throttle)},
       {"silent_after",
        [](Scenario& s, const Args& a) -> std::string {
@@ -236,6 +205,7 @@ const std::map<std::string_view, Handler>& Handlers() {
       {"garbage_every", Count(&Scenario::garbageEvery, 0, 1000000)},
       {"drop_to_host", Count(&Scenario::dropToHostEvery, 0, 1000000)},
       {"drop_from_host", Count(&Scenario::dropFromHostEvery, 0, 1000000)},
+      {"fault", FaultKey()},
   };
   return handlers;
 }
@@ -267,23 +237,36 @@ std::string ApplyScenarioText(Scenario& scenario, std::string_view text) {
 
 std::string_view ScenarioHelp() {
   return R"(Scenario keys (one "key value..." per line in a file, or --set 'key value...'):
+BOARD is M D P S1..S6 T R W, or S (all drive sleds), or all.
+
+The library:
   boards LIST            only these boards answer (M D P S1..S6 T R W; S = all sleds; none)
   present LIST           these boards answer as well
   absent LIST            these boards do not answer
   serial TEXT            serial number (default LS0012345)
   prefix XX              personality prefix in the "ver" reply (default 10)
-  app BOARD VER [PERS]   application version text and personality (BOARD may be S or all)
+  app BOARD VER [PERS]   application version text and personality
   boot BOARD VER [PERS]  boot version text and personality
+
+How the monitors talk:
+  strict on|off          commands not exactly as the host forms them (byte for byte, CR LF
+                         included) get "Unknown command: WORD" and count as malformed in the
+                         report; empty lines are always fine (default on)
   ver on|off             off: "ver" is unknown and "perr" gives the serial number
   echo on|off            echo what the host types (default on)
   prompt TEXT            monitor prompt (default MONITOR>)
   hex lower|upper        case of hexadecimal in replies and requests (default lower)
   reply_delay_ms N       delay before each reply
   reboot_ms N            reboot command to "ALIVE" (default 3000)
-  chatter_ms N           a boot chatter line this often while booting (default 0: none)
+  chatter_ms N           a boot chatter line this often while booting (default 0: none); with
+                         reboot_ms past 140000, or reboot_never_greets, the library babbles
+                         instead of greeting after a reboot
   absent_ms N            time before an absent board is refused (default 200)
   absent_reply refuse|silent
-  block N                block size the boards ask for (default 0x400)
+
+Downloads (the boards ask for the image in blocks):
+  block [BOARD] N        block size the boards (or these boards) ask for (default 0x400);
+                         block BOARD off: the library's again
   image_length N|off     boards know the image size (default off: ask until a block is empty)
   checksum after|before|image|none   how boards use send-checksum requests (default after)
   retries N              asking again for a block after a bad reply (default 3)
@@ -291,16 +274,60 @@ std::string_view ScenarioHelp() {
   hashes N               '#' characters after each block (default 0)
   lower on|off           requests and end marker in lower case
   tabs on|off            tabs between the fields of requests
+  odd_lines N            before every Nth request a line the host must drop: '>' with another
+                         pair than DL or DB, or 'S' with another letter than B or C (default 0)
+  hash_prefix N          N '#' characters in front of each request, on its line (default 0)
+  short_hex on|off       request numbers without leading zeros ("SB M  0 400 ")
+  stray_after_count on|off   a stray character right behind the count ("... 00000400;")
+
+The line:
   throttle on|off        38400 bit/s, ten bits a byte, both directions
+  garbage_every N        a line of noise before every Nth reply or request
+  drop_to_host N         every Nth byte to the host is lost (marked in the transcript)
+  drop_from_host N       every Nth byte from the host is lost (marked in the transcript)
+
+Faults of every board's downloads (a board's own fault of the same kind wins):
   silent_after N [K]|off a download goes quiet after N requests (in the first K downloads; 0 all)
   wrong_letter_at N|off  the Nth request of a download names another board letter
   wrong_number_at N|off  the Nth request of a download names another board number
+
+Faults of the library's own monitor:
   main_no_connect off|until_reboot|always   the main board ignores its connect command
   reboot_never_greets on|off
-  garbage_every N        a line of noise before every Nth reply or request
-  drop_to_host N         every Nth byte to the host is lost
-  drop_from_host N       every Nth byte from the host is lost
+  ver_silent off|always|until_run|N   "ver" (and "perr") go unanswered: always, until the Run
+                         command has come, or for the first N of them
+  ver_reply full|no_display|no_0x     the "ver" reply without its DISPLAY: line, or without the
+                         0x in front of the prefix
+  unlearn_reply full|silent|no_prompt "unlearn" unanswered (and not done), or without the prompt
+  babble_gap_ms N        a babbling monitor says a line this often (default 1000)
+
+Faults of one board (each line adds to the board's faults; request numbers count from 1 within
+one download, requests asked again included):
+  fault BOARD off                      no faults any more
+  fault BOARD silent_after N [K]|off   its downloads go quiet after N requests (in its first K)
+  fault BOARD wrong_letter_at N|off    its Nth request names another board letter
+  fault BOARD wrong_number_at N|off    its Nth request names another board number
+  fault BOARD hang_up_after N|off      the line is closed once its Nth request is out
+  fault BOARD beyond_end_at N [OFFSET]|off   its Nth request asks for bytes at OFFSET (default
+                                       0x1000000), past the image end; then it goes on
+  fault BOARD repeat_at N|off          its Nth request (N >= 2) asks again what request N-1 asked
+  fault BOARD connect_babble MS|off    after its connect command: babble for MS ms, then ALIVE
+  fault BOARD rb_wrong_echo WHEN       a read echoes another address than the one asked for
+  fault BOARD rb_silent WHEN           a read gets no reply, not even the prompt
+  fault BOARD rb_babble MS WHEN        babble for MS ms instead of the reply, then the prompt
+  fault BOARD rb_babble_value MS WHEN  ">RB" and the address, babble for MS ms, then the value
+  fault BOARD wf_silent WHEN           a write gets no reply, not even the prompt, and is not done
+  fault BOARD wf_ignored WHEN          a write is acknowledged, but memory keeps its byte
+    WHEN: always | nth N (the board's Nth read or write of the run) | at ADDRESS (e.g. 0x10123)
+  A babble is lines of text without any keyword; a new command cuts it short.
 )";
+}
+
+std::vector<std::string_view> ScenarioKeys() {
+  std::vector<std::string_view> keys;
+  for (const auto& [key, handler] : Handlers())
+    keys.push_back(key);
+  return keys;
 }
 
 }  // namespace dl::sim

@@ -18,11 +18,56 @@ struct CodeSetup {
   std::uint16_t personality = 0xFFFF;
 };
 
+// When a memory fault strikes: at every such command, at the board's Nth such command (counted
+// from 1 over the run), or at every such command for one address.
+struct FaultWhen {
+  enum class Kind { kAlways, kNth, kAt };
+  Kind kind = Kind::kAlways;
+  std::uint32_t value = 0;  // N, or the address
+
+  bool Matches(std::uint32_t nth, std::uint32_t address) const {
+    return kind == Kind::kAlways || (kind == Kind::kNth && nth == value) ||
+           (kind == Kind::kAt && address == value);
+  }
+};
+
+// A board's monitor failing one memory command ("RB" or "WF").
+struct MemoryFault {
+  enum class Kind {
+    kReadWrongEcho,    // the address echoed with a read is not the one asked for
+    kReadSilent,       // a read gets no reply at all, not even the prompt
+    kReadBabble,       // text without any keyword for `ms` instead of the reply, then the prompt
+    kReadBabbleValue,  // ">RB" and the address, text for `ms`, then the value
+    kWriteSilent,      // a write gets no reply at all and is not done
+    kWriteIgnored,     // a write is acknowledged as usual, but the byte stays as it was
+  };
+  Kind kind = Kind::kReadWrongEcho;
+  FaultWhen when;
+  std::uint32_t ms = 0;  // how long a babble lasts
+};
+
+// What goes wrong with one board only. The request numbers count the requests of one download
+// (from 1, also requests asked again); "download" is one download command.
+struct BoardFaults {
+  std::optional<std::uint32_t> silentAfterRequests;  // goes quiet after N requests...
+  std::uint32_t silentAttempts = 0;                  // ...in its first K downloads; 0: every one
+  std::optional<std::uint32_t> wrongLetterAt;        // the Nth request names another letter
+  std::optional<std::uint32_t> wrongNumberAt;        // the Nth request names another number
+  std::optional<std::uint32_t> hangUpAfter;          // the line is closed after the Nth request
+  std::optional<std::uint32_t> beyondEndAt;          // the Nth request asks past the image end
+  std::uint32_t beyondEndOffset = 0x01000000;        // ...at this offset
+  std::optional<std::uint32_t> repeatAt;  // the Nth request asks again what request N - 1 asked
+  std::optional<std::uint32_t> connectBabbleMs;  // after its connect: babble this long, then ALIVE
+  std::vector<MemoryFault> memory;               // the first that matches a command strikes
+};
+
 struct BoardSetup {
   BoardId id;
   bool present = true;
   CodeSetup application;
   CodeSetup boot;
+  std::optional<std::uint32_t> blockSize;  // its own block size instead of the library's
+  BoardFaults faults;
 };
 
 // How a board uses the send-checksum requests while it pulls an image.
@@ -37,6 +82,27 @@ enum class ChecksumUse {
 enum class AbsentReply {
   kRefuse,  // a line holding ">CO 0" after absentMs
   kSilent,  // nothing at all
+};
+
+// When the version query ("ver", and "perr" after it) goes unanswered.
+enum class VerSilence {
+  kNever,
+  kAlways,
+  kUntilRun,   // until the Run command ("RU") has been received
+  kFirstAsks,  // for the first verSilentAsks queries
+};
+
+// How the "ver" reply is cut short.
+enum class VerReply {
+  kFull,
+  kNoDisplay,  // no "DISPLAY:" line
+  kNo0x,       // "DISPLAY:" without the "0x" in front of the prefix
+};
+
+enum class UnlearnReply {
+  kFull,
+  kSilent,    // no reply at all, and nothing is unlearned
+  kNoPrompt,  // "Resetting learned..." but no prompt after it
 };
 
 enum class MainConnectFault {
@@ -54,7 +120,10 @@ struct Scenario {
 
   // Monitor manners.
   bool hasVer = true;  // false: "ver" is an unknown command and "perr" gives the serial number
-  bool echo = true;    // echo what the host types (the prompt then precedes ">CO 0", ">RB", ">WF")
+  // Commands not in the exact form the host sends (byte for byte, CR LF included) are answered as
+  // unknown commands and counted as malformed. Empty lines are always fine.
+  bool strict = true;
+  bool echo = true;  // echo what the host types (the prompt then precedes ">CO 0", ">RB", ">WF")
   std::string prompt = "MONITOR>";
   bool upperHex = false;  // hexadecimal in replies and requests in upper case
   std::uint32_t replyDelayMs = 0;
@@ -75,20 +144,33 @@ struct Scenario {
   std::uint32_t hashes = 0;             // '#' characters sent after each block taken
   bool lowerCase = false;               // requests and end marker in lower case
   bool tabs = false;                    // tabs instead of spaces between the fields of requests
+  // Lines and requests a host's token reader must cope with.
+  std::uint32_t oddLinesEvery = 0;  // before every Nth request a line to drop (">CO 0", "ST...")
+  std::uint32_t hashPrefix = 0;     // '#' characters in front of each request, on its line
+  bool shortHex = false;            // request numbers without leading zeros
+  bool strayAfterCount = false;     // a stray character right behind the count digits
 
   // The line.
   bool throttle = false;  // 38400 bit/s, ten bits a byte, in both directions
 
-  // Faults.
+  // Faults of every board's downloads. A board's own fault of the same kind (BoardFaults) takes
+  // the place of the library's.
   std::optional<std::uint32_t> silentAfterRequests;  // a download goes quiet after N requests
-  std::uint32_t silentAttempts = 0;                  // ...in the first K downloads; 0: in every one
-  std::optional<std::uint32_t> wrongLetterAt;        // the Nth request names another board letter
-  std::optional<std::uint32_t> wrongNumberAt;        // the Nth request names another board number
+  std::uint32_t silentAttempts = 0;  // ...in the library's first K downloads; 0: in every one
+  std::optional<std::uint32_t> wrongLetterAt;  // the Nth request names another board letter
+  std::optional<std::uint32_t> wrongNumberAt;  // the Nth request names another board number
+
+  // Faults of the library's own monitor and of the line.
   MainConnectFault mainNoConnect = MainConnectFault::kNone;
   bool rebootNeverGreets = false;       // after a reboot: chatter (if any) but never "ALIVE"
   std::uint32_t garbageEvery = 0;       // a line of noise before every Nth reply or request
   std::uint32_t dropToHostEvery = 0;    // every Nth byte to the host is lost on the line
   std::uint32_t dropFromHostEvery = 0;  // every Nth byte from the host is lost on the line
+  VerSilence verSilence = VerSilence::kNever;
+  std::uint32_t verSilentAsks = 0;  // for VerSilence::kFirstAsks
+  VerReply verReply = VerReply::kFull;
+  UnlearnReply unlearnReply = UnlearnReply::kFull;
+  std::uint32_t babbleGapMs = 1000;  // a babbling monitor says a line this often
 
   BoardSetup* Find(BoardId id);
   const BoardSetup* Find(BoardId id) const;
@@ -101,5 +183,7 @@ std::string ApplyScenarioLine(Scenario& scenario, std::string_view line);
 std::string ApplyScenarioText(Scenario& scenario, std::string_view text);
 // The keys, one per line, for --help.
 std::string_view ScenarioHelp();
+// Every key ApplyScenarioLine knows.
+std::vector<std::string_view> ScenarioKeys();
 
 }  // namespace dl::sim

@@ -11,40 +11,6 @@ bool Transcript::Open(const std::string& path) {
   return true;
 }
 
-std::string Escaped(std::string_view bytes) {
-  std::string text;
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\r':
-        text += "\\r";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '"':
-        text += "\\\"";
-        break;
-      default:
-        if (b >= 0x20 && b < 0x7F) {
-          text += c;
-        } else {
-          static constexpr char kDigits[] = "0123456789abcdef";
-          text += "\\x";
-          text += kDigits[b >> 4];
-          text += kDigits[b & 0xF];
-        }
-    }
-  }
-  return text;
-}
-
 void Transcript::Record(std::string_view tag, std::string_view text, Micros at) {
   if (!file_) return;
   const long long us = at.count();
@@ -65,6 +31,11 @@ void Transcript::ToHost(std::string_view bytes, Micros at) {
 
 void Transcript::Lost(std::string_view bytes, Micros at) {
   Record("L>H (no host, lost) ", "\"" + Escaped(bytes) + "\"", at);
+}
+
+void Transcript::LostOnLine(bool toHost, std::string_view bytes, Micros at) {
+  Record(toHost ? "L>H lost on the line " : "H>L lost on the line ", "\"" + Escaped(bytes) + "\"",
+         at);
 }
 
 void Transcript::Note(std::string_view event, Micros at) {

@@ -5,6 +5,9 @@
 //   # libsim transcript: H>L from the host, L>H to the host, seconds since the start
 //       0.015023 L>H "MONITOR>"
 //       1.201377 H>L "ver\r\n"
+//       2.000100 L>H "ALI"
+//       2.000100 L>H lost on the line "V"
+//       2.000100 L>H "E\r\n"
 //       5.000000 -- host closed the line
 #pragma once
 
@@ -13,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "monitor_words.h"
 #include "wire.h"
 
 namespace dl::sim {
@@ -28,6 +32,8 @@ class Transcript {
   void ToHost(std::string_view bytes, Micros at);
   // Bytes the library said while no host had the line open: gone.
   void Lost(std::string_view bytes, Micros at);
+  // Bytes a bad line lost on their way (a drop_* fault), where they would have been.
+  void LostOnLine(bool toHost, std::string_view bytes, Micros at);
   void Note(std::string_view event, Micros at);
 
  private:
@@ -38,9 +44,5 @@ class Transcript {
   };
   std::unique_ptr<std::FILE, Closer> file_;
 };
-
-// Bytes as a C string literal's contents: \r \n \t \\ \" and \xNN for the rest that is not
-// printable.
-std::string Escaped(std::string_view bytes);
 
 }  // namespace dl::sim

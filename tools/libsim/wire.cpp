@@ -27,7 +27,14 @@ void OutgoingLine::Send(std::string_view bytes, Micros at) {
   for (const char c : bytes) {
     const auto passage = wire_.Pass(at);
     lastArrival_ = passage.at;
-    if (!passage.lost) queue_.push_back({passage.at, static_cast<std::uint8_t>(c)});
+    if (!passage.lost) {
+      queue_.push_back({passage.at, static_cast<std::uint8_t>(c)});
+      ++queued_;
+      continue;
+    }
+    ++lostCount_;
+    if (losses_.size() < kLossesKept)
+      losses_.push_back({true, queued_, passage.at, static_cast<std::uint8_t>(c)});
   }
 }
 

@@ -44,6 +44,20 @@ struct TimedByte {
   std::uint8_t value;
 };
 
+// A byte the line lost. `position` says where it was in its direction's stream: towards the host,
+// the count of bytes that did reach the host before it; from the host, the count of bytes the
+// host had sent before it (lost ones included).
+struct LineLoss {
+  bool toHost = true;
+  std::uint64_t position = 0;
+  Micros at{0};
+  std::uint8_t value = 0;
+};
+
+// Lost bytes kept for whoever records them (the transcript); beyond this many unclaimed ones only
+// the count goes on.
+inline constexpr std::size_t kLossesKept = 100000;
+
 // The bytes on their way to the host, each with the time it is there.
 class OutgoingLine {
  public:
@@ -60,10 +74,17 @@ class OutgoingLine {
   const TimedByte& Front() const { return queue_.front(); }
   void PopFront() { queue_.pop_front(); }
 
+  // The bytes lost so far, unclaimed, and how many were lost in all.
+  std::deque<LineLoss>& losses() { return losses_; }
+  std::uint64_t lostCount() const { return lostCount_; }
+
  private:
   WireDirection wire_;
   std::deque<TimedByte> queue_;
   Micros lastArrival_{0};
+  std::uint64_t queued_ = 0;  // bytes that went through, ever
+  std::deque<LineLoss> losses_;
+  std::uint64_t lostCount_ = 0;
 };
 
 }  // namespace dl::sim

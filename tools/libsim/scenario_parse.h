@@ -1,0 +1,33 @@
+// Pieces shared by the scenario keys: words, numbers, switches, board names, and the shape of a
+// key's handler. Internal to the scenario files.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scenario.h"
+
+namespace dl::sim::scenario_parse {
+
+using Args = std::vector<std::string_view>;
+// Applies a key's arguments; returns an error text for people, or an empty text.
+using Handler = std::function<std::string(Scenario&, const Args&)>;
+
+// The words of a line, split at spaces, tabs and carriage returns.
+std::vector<std::string_view> Words(std::string_view line);
+// Decimal, or hexadecimal after "0x".
+std::optional<std::uint32_t> Number(std::string_view text);
+std::optional<bool> OnOff(std::string_view text);
+// "M", "S3", "S" (all drive sleds), "all": the boards a word names; none for another word.
+std::vector<BoardSetup*> Named(Scenario& scenario, std::string_view word);
+
+// The keys that set what one board, or every board, does wrong: "fault", "block", and the
+// library's own monitor faults ("ver_silent", "ver_reply", "unlearn_reply").
+Handler FaultKey();
+Handler BlockKey();
+Handler VerSilentKey();
+
+}  // namespace dl::sim::scenario_parse
