@@ -1,0 +1,139 @@
+// The library's serial number and personality prefix, and the unlearn decision they lead to.
+#include "monitor/library_info.h"
+
+#include <gtest/gtest.h>
+
+#include "serial/com_line_fixture.h"
+#include "support/sim_line.h"
+
+namespace dl::test {
+namespace {
+
+struct DecisionCase {
+  const char* name;
+  const char* serialNumber;
+  const char* prefix;
+  UnlearnState before;
+  UnlearnState after;
+  int result;
+  const char* output;
+};
+
+class UnlearnDecision : public ::testing::TestWithParam<DecisionCase> {};
+
+TEST_P(UnlearnDecision, FollowsTheSerialNumbersTailAndThePrefix) {
+  const DecisionCase& c = GetParam();
+  fake::FakeTerminal terminal;
+  Console console(terminal);
+  UnlearnState state = c.before;
+  EXPECT_EQ(DecideUnlearn(console, c.serialNumber, c.prefix, state), c.result);
+  EXPECT_EQ(state, c.after);
+  EXPECT_EQ(terminal.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnlearnDecision,
+    ::testing::Values(
+        DecisionCase{"AboveThreshold", "LS0011687", "", UNLEARN_UNKNOWN, UNLEARN_NOT_REQUIRED, 2,
+                     ""},
+        DecisionCase{"ThresholdItself", "LS0011686", "", UNLEARN_UNKNOWN, UNLEARN_UNDECIDED, 2, ""},
+        DecisionCase{"FiveZerosKeepTheState", "LS0000000", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN, 2,
+                     ""},
+        DecisionCase{"FiveLettersKeepTheState", "12ABCDE", "", UNLEARN_UNDECIDED, UNLEARN_UNDECIDED,
+                     2, ""},
+        DecisionCase{"DigitsThenLetters", "XX12ABC", "", UNLEARN_UNKNOWN, UNLEARN_UNDECIDED, 2, ""},
+        DecisionCase{"FourCharacters", "1234", "", UNLEARN_UNKNOWN, UNLEARN_BAD_SERIAL, 2,
+                     "Invalid serial number 1234\n"},
+        DecisionCase{"Prefix10MakesUndecidedRequired", "LS0005000", "10", UNLEARN_UNKNOWN,
+                     UNLEARN_REQUIRED, 0, ""},
+        DecisionCase{"Prefix10LeavesNotRequired", "LS0099999", "10", UNLEARN_UNKNOWN,
+                     UNLEARN_NOT_REQUIRED, 0, ""},
+        DecisionCase{"PrefixB0ChangesNothing", "LS0005000", "B0", UNLEARN_UNKNOWN,
+                     UNLEARN_UNDECIDED, 0, ""},
+        DecisionCase{"OtherPrefixOverridesABadSerial", "1234", "7Z", UNLEARN_UNKNOWN,
+                     UNLEARN_NOT_REQUIRED, 0, "Invalid serial number 1234\n"},
+        DecisionCase{"NoSerialNumber", "", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN, 1, ""}),
+    [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
+
+class VersionQuery : public SimLineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(VersionQuery, ReadsTheSerialNumberAndPrefixAndAnswersEveryKeyword) {
+  Start({EchoSetting(GetParam()), "serial LS0012345", "prefix B0"});
+  std::string serialNumber;
+  std::string prefix;
+  UnlearnState state = UNLEARN_UNKNOWN;
+  EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), LIBRARY_INFO_WITH_PREFIX);
+  EXPECT_EQ(serialNumber, "LS0012345");
+  EXPECT_EQ(prefix, "B0");
+  EXPECT_EQ(state, UNLEARN_NOT_REQUIRED);
+  EXPECT_EQ(TakeWritten(), "ver\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(TakeOutput(), "");
+}
+
+TEST_P(VersionQuery, AMonitorWithoutVerIsAskedForItsErrorLog) {
+  Start({EchoSetting(GetParam()), "ver off", "serial LS0005000", "prefix 10"});
+  std::string serialNumber;
+  std::string prefix;
+  UnlearnState state = UNLEARN_UNKNOWN;
+  EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), LIBRARY_INFO_SERIAL_ONLY);
+  EXPECT_EQ(serialNumber, "LS0005000");
+  EXPECT_EQ(prefix, "");
+  EXPECT_EQ(state, UNLEARN_UNDECIDED) << "without a prefix the decision waits for the end";
+  EXPECT_EQ(TakeWritten(), "ver\r\n\r\n\r\nperr\r\n\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(TakeOutput(), "Got Monitor keyword.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Echo, VersionQuery, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithEcho" : "WithoutEcho";
+                         });
+
+struct BrokenReplyCase {
+  const char* name;
+  const char* reply;  // then the line falls silent
+  const char* serialNumber;
+  const char* prefix;
+  const char* output;
+};
+
+class BrokenVersionReply : public ComLineTest,
+                           public ::testing::WithParamInterface<BrokenReplyCase> {};
+
+TEST_P(BrokenVersionReply, KeepsWhatCameWholeAndSaysWhatDidNot) {
+  const BrokenReplyCase& c = GetParam();
+  peer.Send(c.reply);
+  Open();
+  std::string serialNumber = "old";
+  std::string prefix = "old";
+  UnlearnState state = UNLEARN_UNKNOWN;
+  GetLibraryInfo(line, serialNumber, prefix, state);
+  EXPECT_EQ(serialNumber, c.serialNumber);
+  EXPECT_EQ(prefix, c.prefix);
+  EXPECT_EQ(fake.terminal.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, BrokenVersionReply,
+    ::testing::Values(
+        BrokenReplyCase{"Nothing", "", "", "", ""},
+        BrokenReplyCase{"SerialNumberCutShort", "Serial Number: LS00", "", "", ""},
+        BrokenReplyCase{"NoDisplayLine", "Serial Number: LS0012345\r\nMAIN: 5.03\r\n", "LS0012345",
+                        "", "Timed out - did not get Personality.\n"},
+        BrokenReplyCase{"NoHexPrefix", "Serial Number: LS0012345\r\nDISPLAY:  10 5.03\r\n",
+                        "LS0012345", "", "Timed out - did not get 0x keyword.\n"},
+        BrokenReplyCase{"PrefixCutShort", "Serial Number: LS0012345\r\nDISPLAY:  0x1", "LS0012345",
+                        "", ""},
+        BrokenReplyCase{"NoPromptAtTheEnd",
+                        "Serial Number: LS0012345\r\nDISPLAY:  0x10  5.03\r\nnothing more\r\n",
+                        "LS0012345", "10", "Timed out - did not get Monitor keyword.\n"},
+        BrokenReplyCase{"LongSerialNumberKeepsFourteen",
+                        "Serial Number: ABCDEFGHIJKLMNOPQRS\r\nDISPLAY:  0x10\r\nMONITOR>",
+                        "ABCDEFGHIJKLMN", "10", ""},
+        BrokenReplyCase{"RejectedVerWithoutPrompt", "Unknown command: ver\r\n", "", "",
+                        "Timed out - did not get Monitor keyword.\n"},
+        BrokenReplyCase{"ErrorLogWithoutSerialNumber", "Unknown command: ver\r\nMONITOR>", "", "",
+                        "Got Monitor keyword.\n"}),
+    [](const ::testing::TestParamInfo<BrokenReplyCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace dl::test

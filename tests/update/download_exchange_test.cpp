@@ -1,0 +1,141 @@
+// The board-driven exchange against scripted requests: exactly what each reply carries, how the
+// counts are cut and replaced, which lines are dropped, and what ends the exchange.
+#include "update/download_exchange.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "serial/com_line_fixture.h"
+
+namespace dl::test {
+namespace {
+
+class Exchange : public ComLineTest {
+ protected:
+  ExchangeEnd Serve(std::string_view requests, BoardTypeId type, std::uint8_t number,
+                    std::uint16_t blockSize = 0) {
+    peer.Send(requests);
+    Open();
+    return ServeDownloadRequests(line, "DL", type, number, image, blockSize);
+  }
+
+  // Bytes 0, 1, 2, ... of an image of `size` bytes.
+  static std::vector<std::uint8_t> Counting(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return bytes;
+  }
+  std::string ImageBytes(std::size_t offset, std::size_t count) const {
+    return std::string(image.begin() + static_cast<std::ptrdiff_t>(offset),
+                       image.begin() + static_cast<std::ptrdiff_t>(offset + count));
+  }
+
+  std::vector<std::uint8_t> image = Counting(0x300);
+};
+
+TEST_F(Exchange, ABlockIsCutAtTheImagesEndAndSentRightBehindItsHeader) {
+  EXPECT_EQ(Serve("SB M 00000000 00000400 \r\n>DL M done\r\n", BOARD_MAIN, 0),
+            ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes,
+            (std::vector<std::string>{">SB M  00000000 00000300 ", ImageBytes(0, 0x300)}));
+  EXPECT_EQ(fake.terminal.output, "Send Bytes 00000000 00000300... sent.\nEnd DL...\n");
+}
+
+TEST_F(Exchange, TheBlockSizeOverrideReplacesEveryCount) {
+  EXPECT_EQ(Serve("SB M 00000000 00000400 \r\nSC M 00000000 00000010 \r\n"
+                  "SB M 00000200 00000400 \r\n>DL\r\n",
+                  BOARD_MAIN, 0, 512),
+            ExchangeEnd::kComplete);
+  ASSERT_EQ(fake.serial.writes.size(), 5u);
+  EXPECT_EQ(fake.serial.writes[0], ">SB M  00000000 00000200 ");
+  EXPECT_EQ(fake.serial.writes[1], ImageBytes(0, 0x200));
+  EXPECT_EQ(fake.serial.writes[2], ">SC M  00000000 00000200 0000ff00 \n");
+  EXPECT_EQ(fake.serial.writes[3], ">SB M  00000200 00000100 ");
+  EXPECT_EQ(fake.serial.writes[4], ImageBytes(0x200, 0x100));
+}
+
+TEST_F(Exchange, ARequestAtOrBeyondTheEndIsAnsweredWithACountOfZeroAndNoData) {
+  EXPECT_EQ(Serve("SB M 00000300 00000400 \r\nSB M 00100000 00000400 \r\n"
+                  "SC M ffffff00 00000400 \r\n>DL\r\n",
+                  BOARD_MAIN, 0),
+            ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes,
+            (std::vector<std::string>{">SB M  00000300 00000000 ", ">SB M  00100000 00000000 ",
+                                      ">SC M  ffffff00 00000000 00000000 \n"}));
+  EXPECT_EQ(fake.terminal.output,
+            "Send Bytes 00000300 00000000...\n"
+            "Send Bytes 00100000 00000000...\n"
+            "Send Checksum ffffff00 00000000 00000000\n"
+            "End DL...\n");
+}
+
+TEST_F(Exchange, ChecksumsAddTheBytesAsUnsignedValues) {
+  image = {0x01, 0x02, 0xFF};
+  EXPECT_EQ(Serve("SC M 00000000 00000003 \r\n>DL\r\n", BOARD_MAIN, 0), ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes[0], ">SC M  00000000 00000003 00000102 \n");
+  EXPECT_EQ(BlockChecksum(std::vector<std::uint8_t>(0x10000, 0xFF)), 0x00FF0000u);
+}
+
+TEST_F(Exchange, RequestsInLowerCaseWithTabsAndShortNumbersAreUnderstood) {
+  EXPECT_EQ(Serve("sb\ts3\t0\t10\t\r\n#\r\n###sc S3 10 8 \r\n>db s3 done\r\n", BOARD_DRIVE_SLED, 3),
+            ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes,
+            (std::vector<std::string>{">SB S3 00000000 00000010 ", ImageBytes(0, 0x10),
+                                      ">SC S3 00000010 00000008 0000009c \n"}));
+}
+
+TEST_F(Exchange, LinesThatAreNoRequestsAreDropped) {
+  EXPECT_EQ(Serve("MONITOR>CO M \r\n"            // an echo behind a prompt
+                  "SA M 00000000 00000010 \r\n"  // 'S' with another letter
+                  "xx yy\r\n"
+                  ">RB 10120 ff\r\n"  // '>' with another pair
+                  "SB M 00000000 00000010 \r\n>DL\r\n",
+                  BOARD_MAIN, 0),
+            ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes,
+            (std::vector<std::string>{">SB M  00000000 00000010 ", ImageBytes(0, 0x10)}));
+}
+
+TEST_F(Exchange, TheEndMarkerOfEitherKindEndsTheExchange) {
+  EXPECT_EQ(Serve(">DB M 00000000 done\r\n", BOARD_MAIN, 0), ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.terminal.output, "End DL...\n") << "the call's own word is printed";
+}
+
+struct FailureCase {
+  const char* name;
+  BoardTypeId type;
+  std::uint8_t number;
+  const char* requests;  // then the line falls silent
+  ExchangeEnd end;
+  const char* output;
+};
+
+class ExchangeFailure : public Exchange, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExchangeFailure, EndsTheExchangeWithoutAnswering) {
+  const FailureCase& c = GetParam();
+  EXPECT_EQ(Serve(c.requests, c.type, c.number), c.end);
+  EXPECT_EQ(fake.serial.written, "");
+  EXPECT_EQ(fake.terminal.output, c.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ExchangeFailure,
+    ::testing::Values(
+        FailureCase{"AnotherLetter", BOARD_MAIN, 0, "SB P 00000000 00000010 \r\n",
+                    ExchangeEnd::kWrongBoard, "Wrong board\n"},
+        FailureCase{"AnotherNumber", BOARD_DRIVE_SLED, 3, "SB S4 00000000 00000010 \r\n",
+                    ExchangeEnd::kWrongNumber, "Wrong board number\n"},
+        FailureCase{"Silence", BOARD_MAIN, 0, "", ExchangeEnd::kStalled, ""},
+        FailureCase{"SilenceAfterTheMarker", BOARD_MAIN, 0, ">D", ExchangeEnd::kStalled, ""},
+        FailureCase{"SilenceAfterOneLetter", BOARD_MAIN, 0, "S", ExchangeEnd::kStalled, ""},
+        FailureCase{"SilenceBeforeTheBoardLetter", BOARD_MAIN, 0, "SB ", ExchangeEnd::kStalled, ""},
+        FailureCase{"SilenceBeforeTheNumber", BOARD_DRIVE_SLED, 3, "SB S", ExchangeEnd::kStalled,
+                    ""},
+        FailureCase{"LineNeverEnds", BOARD_MAIN, 0, "SB M 00000000 00000010 ",
+                    ExchangeEnd::kStalled, ""}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace dl::test

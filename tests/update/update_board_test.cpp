@@ -1,0 +1,229 @@
+// One image into one board of the simulated library: every way UpdateBoard can end, and what the
+// board holds afterwards.
+#include "update/update_board.h"
+
+#include <gtest/gtest.h>
+
+#include "support/library_images.h"
+#include "support/sim_line.h"
+
+namespace dl::test {
+namespace {
+
+class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void StartWith(std::vector<std::string> settings) {
+    settings.insert(settings.begin(), EchoSetting(GetParam()));
+    Start(settings);
+  }
+
+  unsigned Application(BoardTypeId type, std::uint8_t number,
+                       const std::vector<std::uint8_t>& image, std::uint32_t load,
+                       bool personalityUpdate, std::uint16_t& personality, bool verify,
+                       std::uint16_t blockSize = 0) {
+    return UpdateBoard(line, CODE_AREA_APPLICATION, type, number, image, load, personalityUpdate,
+                       &personality, verify, "5.03.0012", blockSize);
+  }
+
+  // What the board holds from `address` on, as many bytes as `image` has.
+  std::vector<std::uint8_t> Held(sim::BoardId board, std::uint32_t address, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i)
+      bytes[i] = model->Memory(board).Read(address + static_cast<std::uint32_t>(i));
+    return bytes;
+  }
+
+  std::size_t Count(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  }
+
+  // Sled 3 asks for its third block naming another board: two requests are answered, the third
+  // ends the call and the board is left as it is, connected.
+  void ExpectRefusedRequest(const char* fault, const char* message) {
+    StartWith({fault});
+    std::uint16_t personality = 0xF0FF;
+    EXPECT_EQ(Application(BOARD_DRIVE_SLED, 3, ApplicationImage('S', "5.03.0012"), 0x4000, true,
+                          personality, false),
+              UPDATE_ERROR);
+    const std::string output = TakeOutput();
+    EXPECT_TRUE(output.ends_with(message)) << output;
+    EXPECT_EQ(Count(output, "Send "), 2u) << output;
+    EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
+    EXPECT_EQ(model->Routed(), (sim::BoardId{'S', 3}));
+  }
+
+  // The image as a board holds it after the download: the personality written back over it.
+  static std::vector<std::uint8_t> WithPersonality(std::vector<std::uint8_t> image,
+                                                   std::uint32_t load, std::uint16_t value) {
+    const std::uint32_t p = sim::PlacesBehind(sim::kApplicationAnchor).personality - load;
+    image[p] = static_cast<std::uint8_t>(value >> 8);
+    image[p + 1] = static_cast<std::uint8_t>(value & 0xFF);
+    return image;
+  }
+};
+
+TEST_P(Update, ABoardWithAnotherVersionTakesTheImageAndKeepsItsPersonality) {
+  StartWith({"app M 5.03.0011 0x1234"});
+  const auto image = ApplicationImage('M', "5.03.0012");
+  std::uint16_t personality = 0xF1FF;
+  EXPECT_EQ(Application(BOARD_MAIN, 0, image, 0x10000, false, personality, true), UPDATE_OK);
+
+  const std::string output = TakeOutput();
+  EXPECT_TRUE(
+      output.starts_with("Received specific board ALIVE. \n"
+                         "Board personality = 0x1234\n"
+                         "Verifying download required...  required!\n"
+                         "Send Bytes 00000000 00000400... sent.\n"
+                         "Send Checksum 00000000 00000400 "))
+      << output;
+  EXPECT_TRUE(
+      output.ends_with("Send Bytes 00000400 00000000...\n"
+                       "End DL...\n"
+                       "Preserving current personality.\n"))
+      << output;
+  const std::string written = TakeWritten();
+  EXPECT_EQ(Count(written, "DL M  00010000 \r\n"), 1u);
+  EXPECT_TRUE(written.ends_with("WF 101a0 12 \r\nWF 101a1 34 \r\nCO 0\r\n\r\n\r\n")) << written;
+
+  EXPECT_EQ(Held({'M', 0}, 0x10000, image.size()), WithPersonality(image, 0x10000, 0x1234));
+  const auto chain = model->Chain({'M', 0}, sim::Area::kApplication);
+  EXPECT_EQ(std::string(chain.version.begin(), chain.version.end()), "5.03.0012");
+  EXPECT_EQ(chain.personality, 0x1234);
+  EXPECT_EQ(model->Routed(), std::nullopt) << "disconnected";
+}
+
+TEST_P(Update, ABoardThatIsCurrentIsLeftAlone) {
+  StartWith({"app P 5.03.0012 0xffff"});
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_PICKER, 0, ApplicationImage('P', "5.03.0012"), 0x4000, false,
+                        personality, true),
+            UPDATE_NOT_NEEDED);
+  EXPECT_EQ(TakeOutput(),
+            "Received specific board ALIVE. \n"
+            "Board personality = 0xFFFF\n"
+            "Verifying download required...  not required; skipping.\n");
+  const std::string written = TakeWritten();
+  EXPECT_EQ(written.find("DL"), std::string::npos);
+  EXPECT_EQ(written.find("WF"), std::string::npos);
+  EXPECT_TRUE(written.ends_with("CO 0\r\n\r\n\r\n"));
+  EXPECT_TRUE(model->Memory({'P', 0}).WrittenRanges().empty());
+}
+
+TEST_P(Update, ANewPersonalityIsWrittenAfterTheImageInItsBlockSize) {
+  StartWith({"app D 5.03.0011 0xffff"});
+  const auto image = ApplicationImage('D', "5.03.0012");
+  std::uint16_t personality = 0xF1FF;
+  EXPECT_EQ(Application(BOARD_DISPLAY, 0, image, 0x10000, true, personality, false, 512),
+            UPDATE_OK);
+  const std::string output = TakeOutput();
+  EXPECT_EQ(output.find("Verifying"), std::string::npos) << "not asked to verify";
+  EXPECT_NE(output.find("Send Bytes 00000200 00000200... sent.\n"), std::string::npos) << output;
+  EXPECT_TRUE(output.ends_with("End DL...\nUpdating personality to 0xF1FF\n")) << output;
+  EXPECT_EQ(Held({'D', 0}, 0x10000, image.size()), WithPersonality(image, 0x10000, 0xF1FF));
+}
+
+TEST_P(Update, ASledThatHoldsF5ffKeepsItAndPassesItOn) {
+  StartWith({"app S2 5.03.0011 0xf5ff"});
+  std::uint16_t personality = 0xF0FF;
+  EXPECT_EQ(Application(BOARD_DRIVE_SLED, 2, ApplicationImage('S', "5.03.0012"), 0x4000, true,
+                        personality, false),
+            UPDATE_OK);
+  EXPECT_EQ(personality, 0xF5FF);
+  EXPECT_TRUE(TakeOutput().ends_with("Updating personality to 0xF5FF\n"));
+  EXPECT_EQ(model->Chain({'S', 2}, sim::Area::kApplication).personality, 0xF5FF);
+  EXPECT_NE(TakeWritten().find("DL S2 00004000 \r\n"), std::string::npos);
+}
+
+TEST_P(Update, AMissingBoardIsNotConnected) {
+  StartWith({"absent S4"});
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_DRIVE_SLED, 4, ApplicationImage('S', "5.03.0012"), 0x4000, false,
+                        personality, true),
+            UPDATE_NO_CONNECT);
+  EXPECT_EQ(TakeOutput(), "Did not receive specific board ALIVE.\nCannot connect to board S4.\n");
+}
+
+TEST_P(Update, ARequestNamingAnotherBoardLetterEndsTheCallWithoutAPersonalityWrite) {
+  ExpectRefusedRequest("wrong_letter_at 3", "Wrong board\n");
+}
+
+TEST_P(Update, ARequestNamingAnotherBoardNumberEndsTheCallWithoutAPersonalityWrite) {
+  ExpectRefusedRequest("wrong_number_at 3", "Wrong board number\n");
+}
+
+TEST_P(Update, AStalledDownloadIsRestartedOnceAfterSixSeconds) {
+  StartWith({"silent_after 2 1"});
+  const auto image = ApplicationImage('M', "5.03.0012");
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_MAIN, 0, image, 0x10000, false, personality, false), UPDATE_OK);
+  EXPECT_EQ(Count(TakeWritten(), "DL M  00010000 \r\n"), 2u);
+  EXPECT_EQ(std::count(fake.clock.sleeps.begin(), fake.clock.sleeps.end(), 6000u), 1);
+  EXPECT_NE(TakeOutput().find("\n\nSend Bytes 00000000 00000400"), std::string::npos)
+      << "the restart begins after an empty line";
+  EXPECT_EQ(Held({'M', 0}, 0x10000, 0x100),
+            std::vector<std::uint8_t>(image.begin(), image.begin() + 0x100));
+}
+
+TEST_P(Update, ADownloadThatStallsTwiceFails) {
+  StartWith({"silent_after 2"});
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"), 0x10000, false,
+                        personality, false),
+            UPDATE_FAILED);
+  EXPECT_TRUE(TakeOutput().ends_with("Update Board M0 failed.\n"));
+  const std::string written = TakeWritten();
+  EXPECT_EQ(Count(written, "DL M  00010000 \r\n"), 2u);
+  EXPECT_EQ(written.find("WF"), std::string::npos);
+}
+
+TEST_P(Update, BootCodeRestartsTheLibraryAndSpoilsTheOldApplicationVersion) {
+  StartWith({"app M 5.03.0012 0xf1f1", "boot M 1.00.0003 0x0b0b"});
+  const auto image = BootImage("1.00.0004");
+  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, image, 0, false, nullptr, true, "", 0),
+            UPDATE_OK);
+  const std::string output = TakeOutput();
+  EXPECT_NE(output.find("Board personality = 0xB0B\n"
+                        "Verifying download required...  required!\n"),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(
+      output.ends_with("End DB...\n"
+                       "Received specific board ALIVE. \n"
+                       "ClearVersion: after GetVersionAddress vp=10180\n"
+                       "Clearing old application code.\n"
+                       "Preserving current personality.\n"))
+      << output;
+  const std::string written = TakeWritten();
+  EXPECT_NE(written.find("DB M  00000000 \r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("reboot\r\n\n\n\nCO M \r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("WF 10184 0 \r\n"), std::string::npos);
+  EXPECT_EQ(model->Reboots(), 1);
+  const auto application = model->Chain({'M', 0}, sim::Area::kApplication);
+  EXPECT_EQ(std::string(application.version.begin(), application.version.end()),
+            std::string("5.03\0"
+                        "0012",
+                        9));
+  const auto boot = model->Chain({'M', 0}, sim::Area::kBoot);
+  EXPECT_EQ(std::string(boot.version.begin(), boot.version.end()), "1.00.0004");
+  EXPECT_EQ(boot.personality, 0x0B0B);
+}
+
+TEST_P(Update, BootCodeWhoseLibraryDoesNotComeBackFailsTheBoard) {
+  StartWith({"reboot_never_greets on"});
+  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, BootImage("1.00.0004"), 0, false,
+                        nullptr, false, "", 0),
+            UPDATE_ERROR);
+  EXPECT_TRUE(TakeOutput().ends_with("End DB...\nError attaching to library\n"));
+  EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Echo, Update, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "WithEcho" : "WithoutEcho";
+                         });
+
+}  // namespace
+}  // namespace dl::test
