@@ -2,14 +2,23 @@
 // down by reference. A test can make as many runs in one process as it likes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/request_lists.h"
 #include "app/run_options.h"
 #include "console/console.h"
+#include "monitor/library_info.h"
 #include "platform/platform.h"
+#include "serial/com_port.h"
 
 namespace dl {
+
+// The program's exit codes.
+inline constexpr int EXIT_RUN_COMPLETE = 0;     // the run reached its end and every command held
+inline constexpr int EXIT_RUN_STOPPED = 1;      // the run stopped on a failure
+inline constexpr int EXIT_COMMANDS_FAILED = 2;  // the run reached its end, some command failed
 
 struct Run {
   explicit Run(platform::Platform& host) : platform(host), console(host.terminal) {}
@@ -22,7 +31,20 @@ struct Run {
   BoardTargetList identity;
   // The run's one serial port while it is open; the exit routine closes it.
   std::unique_ptr<platform::SerialPort> com;
-  // The run sequence's own values (unlearn state, library personality, summary) join here.
+  // The line as the serial, monitor and update code use it: the run's clock, console and port.
+  ComLine Line() { return {platform.clock, console, com}; }
+
+  // What the run learns of the library: the serial number and personality prefix of the last
+  // reading, the unlearn decision they lead to, and the library's identity (0 while unchecked).
+  std::string serialNumber;
+  std::string personalityPrefix;
+  UnlearnState unlearnState = UNLEARN_UNKNOWN;
+  std::uint16_t libraryPersonality = 0;
+
+  // Every command that succeeded, each line ending in CR LF, in the order they ran.
+  std::string summary;
+  // Downloads and identity changes that were asked for and failed; any makes the exit code 2.
+  unsigned failedCommands = 0;
 };
 
 // Empties the three lists and forgets the LIF file name.

@@ -1,18 +1,38 @@
 #include "app/run_sequence.h"
 
+#include "app/download_pass.h"
+#include "app/identity_pass.h"
+#include "app/library_contact.h"
+#include "app/run_completion.h"
 #include "app/validate_requests.h"
-#include "serial/com_port.h"
 
 namespace dl {
 
-int RunSequence(Run& run) {
-  if (ValidateRequests(run) != 0) return EndRun(run, 1);
+namespace {
 
-  const ComLine line{run.platform.clock, run.console, run.com};
-  if (OpenComPort(line, run.platform, run.options.comPort) != 0) return EndRun(run, 1);
-  // The library work (serial number, attach, passes, summary, unlearn decision) follows here.
-  CloseComPort(line);
-  return EndRun(run, 0);
+// How a stage that may end the run ends it.
+int EndAfter(Run& run, Step step) {
+  return EndRun(run, step == Step::kEndSuccess ? EXIT_RUN_COMPLETE : EXIT_RUN_STOPPED);
+}
+
+}  // namespace
+
+int RunSequence(Run& run) {
+  if (ValidateRequests(run) != 0) return EndRun(run, EXIT_RUN_STOPPED);
+
+  // The listing needs no library: the passes print it at the first request that uses the LIF.
+  const bool listing = run.options.listingRequested;
+  if (!listing) {
+    if (const Step step = ContactLibrary(run); step != Step::kGoOn) return EndAfter(run, step);
+    RunIdentityPass(run);
+  }
+  if (const Step step = RunBootPass(run); step != Step::kGoOn) return EndAfter(run, step);
+  if (const Step step = RunApplicationPass(run); step != Step::kGoOn) return EndAfter(run, step);
+  if (listing) {
+    run.console.Printf("Error: No request uses a LIF file, so there is nothing to list.\n");
+    return EndRun(run, EXIT_RUN_STOPPED);
+  }
+  return CompleteRun(run);
 }
 
 }  // namespace dl

@@ -1,0 +1,156 @@
+#include "app/download_pass.h"
+
+#include <vector>
+
+#include "console/log_file.h"
+#include "console/system_error.h"
+#include "lif/lif_contents.h"
+#include "update/image_checks.h"
+#include "update/passes.h"
+#include "update/update_board.h"
+
+namespace dl {
+
+namespace {
+
+enum class PassKind { kBoot, kApplication };
+
+// How a download of the pass is carried out for one board number, given its COMMAND line.
+struct Download {
+  PassKind kind;
+  const BoardTarget& request;
+  bool ownFile;
+  std::span<const std::uint8_t> file;
+  int mode = PERSONALITY_VERIFY;
+  std::uint16_t personality = 0;  // shared by every board of the request
+};
+
+void LogOutcome(Run& run, const std::string& command, std::string_view outcome) {
+  if (run.options.logEnabled && run.options.log)
+    WriteLogLine(*run.options.log, command + std::string(outcome));
+}
+
+// One board: the COMMAND line, the download, and where its outcome goes.
+void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
+                      const std::string& command) {
+  run.console.Print(command);
+  run.console.Print("\n");
+  const ComLine line = run.Line();
+  const DownloadSettings settings{run.options.personalityCheck, run.options.blockSize};
+  const bool boot = download.kind == PassKind::kBoot;
+  const unsigned result =
+      boot ? UpdateBootCode(line, download.request.boardType, number, download.ownFile,
+                            download.file, download.request.verifyFirst, settings)
+           : UpdateApplication(line, download.request.boardType, number, download.ownFile,
+                               download.file, download.mode, download.personality,
+                               download.request.verifyFirst, settings);
+  if (result == UPDATE_OK) {
+    run.summary += command;
+    run.summary += "\r\n";
+  } else if (result == UPDATE_NOT_NEEDED) {
+    LogOutcome(run, command,
+               boot ? "not needed. Skipping board." : " not needed.  Skipping board.");
+  } else {
+    LogOutcome(run, command, boot ? "failed. Skipping board." : " failed.");
+    ++run.failedCommands;
+  }
+}
+
+std::string CommandLine(const Download& download, const std::string& file, char letter,
+                        std::uint8_t number, bool allBoards) {
+  if (download.kind == PassKind::kBoot) {
+    if (allBoards)
+      return Format("COMMAND: Boot Download[%s] -> Board '%c%d' ", file.c_str(), letter, number);
+    return Format("COMMAND: Boot Download[%s] -> Board '%c' ", file.c_str(), letter);
+  }
+  if (allBoards)
+    return Format("COMMAND: Application Download[%s] -> Board '%c%d'", file.c_str(), letter,
+                  number);
+  std::string command =
+      download.mode == PERSONALITY_NEW
+          ? Format("COMMAND: Application Download[%s], Identity[0x%x] -> Board '%c", file.c_str(),
+                   static_cast<unsigned>(download.personality), letter)
+          : Format("COMMAND: Application Download[%s] -> Board '%c", file.c_str(), letter);
+  if (number != 0) command += std::to_string(number);
+  return command + "'";
+}
+
+// Reads the request's file afresh. False after the message when it cannot be opened.
+bool ReadRequestFile(Run& run, const std::string& name, bool ownFile,
+                     std::vector<std::uint8_t>& contents) {
+  platform::FileSystem& files = run.platform.files;
+  const std::string directory = files.CurrentDirectory();
+  // An own image is read one byte past the limit, so that a longer one is refused, not cut.
+  const std::size_t limit = ownFile ? kOwnImageMaxBytes + 1 : LIF_IMAGE_MAX_BYTES;
+  const std::uint32_t error = files.ReadWholeFile(name, limit, contents);
+  if (error == 0) return true;
+  run.console.Printf("Error opening (%s\\%s), Error: %d\n", directory.c_str(), name.c_str(),
+                     static_cast<int>(error));
+  PrintSystemError(run.console, run.platform.system, error);
+  return false;
+}
+
+Step RunPass(Run& run, PassKind kind) {
+  const BoardTargetList& list = kind == PassKind::kBoot ? run.boot : run.application;
+  if (list.count == 0) return Step::kGoOn;
+  if (kind == PassKind::kBoot) {
+    run.console.Printf("\nPerforming Boot Code Downloads\n");
+    run.console.Printf("------------------------------\n");
+  } else {
+    run.console.Printf("\nPerforming Application Code Downloads\n");
+    run.console.Printf("-------------------------------------\n");
+  }
+
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    const BoardTarget& request = list.entries[i];
+    const bool ownFile = !request.ownFile.empty();
+    // A run that only lists the LIF has no library to download its own images into.
+    if (run.options.listingRequested && ownFile) continue;
+    const std::string& file = ownFile ? request.ownFile : run.options.lifFileName;
+
+    Download download{kind, request, ownFile, {}};
+    if (kind == PassKind::kApplication) {
+      if (const auto identity = FindIdentityForType(run.identity, request.boardType)) {
+        download.mode = PERSONALITY_NEW;
+        download.personality = *identity;
+      } else {
+        download.mode = ownFile ? PERSONALITY_KEEP : PERSONALITY_VERIFY;
+        download.personality = run.libraryPersonality;
+      }
+    }
+    char letter = ' ';
+    std::uint8_t count = 0;
+    GetBoardLetter(request.boardType, letter);
+    GetBoardCount(request.boardType, count);
+
+    std::vector<std::uint8_t> contents;
+    if (!ReadRequestFile(run, file, ownFile, contents)) return Step::kEndFailure;
+    download.file = contents;
+    if (run.options.listingRequested) {
+      PrintLifContents(run.console, contents);
+      run.options.listingRequested = false;
+      return Step::kEndSuccess;
+    }
+
+    if (count == 0 || request.boardNumber != 0) {
+      DownloadOneBoard(run, download, request.boardNumber,
+                       CommandLine(download, file, letter, request.boardNumber, false));
+      continue;
+    }
+    for (std::uint8_t board = 1; board <= count; ++board)
+      DownloadOneBoard(run, download, board, CommandLine(download, file, letter, board, true));
+  }
+  return Step::kGoOn;
+}
+
+}  // namespace
+
+Step RunBootPass(Run& run) {
+  return RunPass(run, PassKind::kBoot);
+}
+
+Step RunApplicationPass(Run& run) {
+  return RunPass(run, PassKind::kApplication);
+}
+
+}  // namespace dl

@@ -1,0 +1,15 @@
+// The boot and application passes of a run: for each request, its file read afresh, its COMMAND
+// line, the download of each board it names, and the outcome entered in the summary or the log.
+#pragma once
+
+#include "app/run.h"
+#include "app/step.h"
+
+namespace dl {
+
+// kGoOn when the pass has gone through its list; kEndFailure when a file could not be opened
+// (after its message); kEndSuccess when the run was asked for the LIF's listing and printed it.
+Step RunBootPass(Run& run);
+Step RunApplicationPass(Run& run);
+
+}  // namespace dl
