@@ -314,25 +314,31 @@ void LibraryModel::OnLineByte(std::uint8_t byte, Micros at) {
   }
 }
 
-// A board whose reads may echo another address holds back the echo of each line until the line
-// is complete: the echo is the address echo the host checks.
+// A board whose reads may echo another address, or babble instead of echoing, holds back the echo
+// of each line until the line is complete: the echo is the ">RB" and address echo the host reads.
 bool LibraryModel::HoldsEcho() const {
   for (const MemoryFault& fault : SetupOf(Serving()).faults.memory) {
-    if (fault.kind == MemoryFault::Kind::kReadWrongEcho) return true;
+    if (fault.kind == MemoryFault::Kind::kReadWrongEcho ||
+        fault.kind == MemoryFault::Kind::kReadBabble)
+      return true;
   }
   return false;
 }
 
-// The line's end has come: its echo (as typed, or with another address) and the line end's.
+// The line's end has come: its echo (as typed, with another address, or none for a read that
+// babbles instead) and the line end's.
 void LibraryModel::EndOfLine(Micros at) {
   if (!scenario_.echo) return;
   std::string echo = std::move(heldEcho_);
   heldEcho_.clear();
-  const auto wrongEcho = WrongEchoOf(line_);
-  if (wrongEcho && echo == line_) {
-    const std::size_t digits = echo.find_first_not_of(" \t", echo.find_first_of(" \t"));
+  const MemoryFault* fault = echo == line_ ? EchoFaultOf(line_) : nullptr;
+  if (fault != nullptr && fault->kind == MemoryFault::Kind::kReadBabble) return;
+  if (fault != nullptr) {
+    const std::size_t word = echo.find_first_not_of(" \t");
+    const std::size_t digits = echo.find_first_not_of(" \t", echo.find_first_of(" \t", word));
     const std::size_t end = echo.find_first_of(" \t", digits);
-    echo.replace(digits, end == std::string::npos ? end : end - digits, Hex(*wrongEcho, 0, false));
+    const std::uint32_t other = OtherAddress(*ParseHex(echo.substr(digits, end - digits)));
+    echo.replace(digits, end == std::string::npos ? end : end - digits, Hex(other, 0, false));
   }
   Echo(echo + "\r\n", at);
 }

@@ -35,6 +35,9 @@
 
 namespace dl::sim {
 
+// The address a read with a wrong echo echoes: another one of the same length.
+std::uint32_t OtherAddress(std::uint32_t address);
+
 // One command line as a monitor received it. `target` is the board it reached ("M", "S3"), or
 // "library" for routing commands and for commands on a line that no "CO" has routed.
 struct CommandRecord {
@@ -156,7 +159,9 @@ class LibraryModel final : public dl::fake::SerialPeer {
   // Memory commands and their faults (memory_commands.cpp).
   const MemoryFault* MemoryFaultFor(BoardId board, bool read, std::uint32_t nth,
                                     std::uint32_t address) const;
-  std::optional<std::uint32_t> WrongEchoOf(const std::string& line) const;
+  // The fault that changes the echo of `line` (a read echoing another address, or babbling
+  // instead of echoing), if the line is a read that such a fault strikes.
+  const MemoryFault* EchoFaultOf(const std::string& line) const;
   void NoteFault(BoardId board, std::string_view name);
 
   // Babbling (babble.cpp).

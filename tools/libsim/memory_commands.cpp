@@ -31,12 +31,11 @@ bool IsReadFault(MemoryFault::Kind kind) {
          kind == MemoryFault::Kind::kReadBabble || kind == MemoryFault::Kind::kReadBabbleValue;
 }
 
-// Another address of the same length as the host wrote it.
+}  // namespace
+
 std::uint32_t OtherAddress(std::uint32_t address) {
   return address ^ 1u;
 }
-
-}  // namespace
 
 const MemoryFault* LibraryModel::MemoryFaultFor(BoardId board, bool read, std::uint32_t nth,
                                                 std::uint32_t address) const {
@@ -46,18 +45,20 @@ const MemoryFault* LibraryModel::MemoryFaultFor(BoardId board, bool read, std::u
   return nullptr;
 }
 
-std::optional<std::uint32_t> LibraryModel::WrongEchoOf(const std::string& line) const {
+const MemoryFault* LibraryModel::EchoFaultOf(const std::string& line) const {
   const std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string::npos || UpperCase(line.substr(start, 3)) != "RB ") return std::nullopt;
+  if (start == std::string::npos || UpperCase(line.substr(start, 3)) != "RB ") return nullptr;
   const std::size_t digits = line.find_first_not_of(" \t", start + 3);
-  if (digits == std::string::npos) return std::nullopt;
+  if (digits == std::string::npos) return nullptr;
   const auto address = ParseHex(line.substr(digits, line.find_first_of(" \t", digits) - digits));
-  if (!address) return std::nullopt;
+  if (!address) return nullptr;
   // The read that this line would be, if it is run.
   const Board* board = FindBoard(Serving());
   const MemoryFault* fault = MemoryFaultFor(Serving(), true, board->reads + 1, *address);
-  if (fault == nullptr || fault->kind != MemoryFault::Kind::kReadWrongEcho) return std::nullopt;
-  return OtherAddress(*address);
+  if (fault == nullptr || (fault->kind != MemoryFault::Kind::kReadWrongEcho &&
+                           fault->kind != MemoryFault::Kind::kReadBabble))
+    return nullptr;
+  return fault;
 }
 
 void LibraryModel::NoteFault(BoardId board, std::string_view name) {

@@ -314,7 +314,8 @@ one download, requests asked again included):
   fault BOARD connect_babble MS|off    after its connect command: babble for MS ms, then ALIVE
   fault BOARD rb_wrong_echo WHEN       a read echoes another address than the one asked for
   fault BOARD rb_silent WHEN           a read gets no reply, not even the prompt
-  fault BOARD rb_babble MS WHEN        babble for MS ms instead of the reply, then the prompt
+  fault BOARD rb_babble MS WHEN        babble for MS ms instead of the echo and the reply, then
+                                       the prompt
   fault BOARD rb_babble_value MS WHEN  ">RB" and the address, babble for MS ms, then the value
   fault BOARD wf_silent WHEN           a write gets no reply, not even the prompt, and is not done
   fault BOARD wf_ignored WHEN          a write is acknowledged, but memory keeps its byte

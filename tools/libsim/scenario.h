@@ -36,7 +36,7 @@ struct MemoryFault {
   enum class Kind {
     kReadWrongEcho,    // the address echoed with a read is not the one asked for
     kReadSilent,       // a read gets no reply at all, not even the prompt
-    kReadBabble,       // text without any keyword for `ms` instead of the reply, then the prompt
+    kReadBabble,       // text without any keyword for `ms` instead of echo and reply; the prompt
     kReadBabbleValue,  // ">RB" and the address, text for `ms`, then the value
     kWriteSilent,      // a write gets no reply at all and is not done
     kWriteIgnored,     // a write is acknowledged as usual, but the byte stays as it was
