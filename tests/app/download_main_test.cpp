@@ -42,6 +42,10 @@ struct PauseCase {
   bool pauses;
 };
 
+void PrintTo(const PauseCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class PauseAtExit : public ::testing::TestWithParam<PauseCase> {};
 
 TEST_P(PauseAtExit, FollowsTheFreezeOptionAndThePlatform) {

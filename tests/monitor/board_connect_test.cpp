@@ -18,6 +18,10 @@ struct ConnectCase {
   const char* command;
 };
 
+void PrintTo(const ConnectCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ConnectCommand : public ComLineTest, public ::testing::WithParamInterface<ConnectCase> {};
 
 TEST_P(ConnectCommand, NamesTheBoardByLetterAndNumberCharacterAndAnswersTheGreeting) {

@@ -19,6 +19,10 @@ struct DecisionCase {
   const char* output;
 };
 
+void PrintTo(const DecisionCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class UnlearnDecision : public ::testing::TestWithParam<DecisionCase> {};
 
 TEST_P(UnlearnDecision, FollowsTheSerialNumbersTailAndThePrefix) {
@@ -95,6 +99,10 @@ struct BrokenReplyCase {
   const char* prefix;
   const char* output;
 };
+
+void PrintTo(const BrokenReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class BrokenVersionReply : public ComLineTest,
                            public ::testing::WithParamInterface<BrokenReplyCase> {};

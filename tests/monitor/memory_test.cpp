@@ -34,6 +34,10 @@ struct BrokenReadCase {
   const char* output;
 };
 
+void PrintTo(const BrokenReadCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class BrokenRead : public ComLineTest, public ::testing::WithParamInterface<BrokenReadCase> {};
 
 TEST_P(BrokenRead, IsReportedAsFailed) {

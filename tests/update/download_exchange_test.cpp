@@ -111,6 +111,10 @@ struct FailureCase {
   const char* output;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ExchangeFailure : public Exchange, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(ExchangeFailure, EndsTheExchangeWithoutAnswering) {

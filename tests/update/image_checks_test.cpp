@@ -82,6 +82,10 @@ struct RefusalCase {
   std::string output;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class ApplicationChecks : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ApplicationChecks, StopBeforeTheLineIsUsed) {
