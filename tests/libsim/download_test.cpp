@@ -73,15 +73,20 @@ TEST_P(SimWholeDownload, StoresTheImageAndReportsItsVersion) {
 
 INSTANTIATE_TEST_SUITE_P(
     BoardManners, SimWholeDownload,
-    ::testing::Values(Manners{"ChecksumAfterEachBlock", {}},
-                      Manners{"ChecksumBeforeEachBlock", {"checksum before", "block 0x800"}},
-                      Manners{"OneChecksumOverTheImage", {"checksum image", "block 4096"}},
-                      Manners{"NoChecksums", {"checksum none", "block 100"}},
-                      Manners{"KnownImageLength", {"image_length 65245", "block 0x1000"}},
-                      Manners{"LowerCaseTabsHashesNoEcho",
-                              {"lower on", "tabs on", "hashes 3", "echo off", "hex upper"}},
-                      Manners{"NoisyThrottledLine",
-                              {"garbage_every 3", "throttle on", "block 0x2000"}}),
+    ::testing::Values(
+        Manners{"ChecksumAfterEachBlock", {}},
+        Manners{"ChecksumBeforeEachBlock", {"checksum before", "block 0x800"}},
+        Manners{"OneChecksumOverTheImage", {"checksum image", "block 4096"}},
+        Manners{"NoChecksums", {"checksum none", "block 100"}},
+        Manners{"KnownImageLength", {"image_length 65245", "block 0x1000"}},
+        Manners{"LowerCaseTabsHashesNoEcho",
+                {"lower on", "tabs on", "hashes 3", "echo off", "hex upper"}},
+        Manners{"NoisyThrottledLine", {"garbage_every 3", "throttle on", "block 0x2000"}},
+        Manners{"LinesTheHostDropsHashesShortHexStray",
+                {"odd_lines 1", "hash_prefix 3", "short_hex on", "stray_after_count on"}},
+        Manners{"AllOfItLowerCaseTabsNoEcho",
+                {"odd_lines 2", "hash_prefix 1", "short_hex on", "stray_after_count on", "lower on",
+                 "tabs on", "echo off"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimDownload, RequestsAreLaidOutForTheHostsTokenReader) {
@@ -99,6 +104,28 @@ TEST(SimDownload, RequestsAreLaidOutForTheHostsTokenReader) {
                                       "SB M  00000400 00000400 ", "SC M  00000400 00000100 ",
                                       "SB M  00000500 00000400 "}));
   EXPECT_NE(served.heard.find(">DL M  00000500 done\r\n"), std::string::npos) << served.heard;
+}
+
+TEST(SimDownload, NoiseTheHostsTokenReaderMustCopeWith) {
+  sim::Scenario scenario;
+  for (const char* setting :
+       {"odd_lines 2", "hash_prefix 3", "short_hex on", "stray_after_count on"})
+    ASSERT_EQ(sim::ApplyScenarioLine(scenario, setting), "");
+  LibraryLine line(scenario);
+  const auto image = Image(0x10000, 0x500, "5.03.0012");
+  line.Command("CO M ");
+  line.Send("DL M  00010000 \r\n");
+  const ServedDownload served = ServeDownload(line, image);
+  ASSERT_TRUE(served.ended);
+  EXPECT_EQ(line.model().Downloads()[0].askedAgain, 0u);  // no request was lost to the reader
+  // '#' runs in front, numbers without leading zeros, a stray character behind the count.
+  EXPECT_EQ(served.requests,
+            (std::vector<std::string>{"SB M  0 400*", "SC M  0 400z", "SB M  400 400x",
+                                      "SC M  400 100;", "SB M  500 400*"}));
+  EXPECT_NE(line.heard().find("\n###SB M  0 400*\r\n"), std::string::npos);
+  // Before every second request a line that is '>' with another pair, or 'S' with another letter.
+  EXPECT_NE(line.heard().find("\nSTATUS ok\r\n###SC M  0 400z"), std::string::npos);
+  EXPECT_NE(line.heard().find("\n>SB busy\r\n###SC M  400 100;"), std::string::npos);
 }
 
 TEST(SimDownload, TakesTheCountTheReplyHeaderCarries) {

@@ -54,6 +54,21 @@ class Slave {
     return said;
   }
 
+  // Reads until the far end has closed the line (true) or `limit` has passed.
+  bool WaitClosed(std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      if ((p.revents & (POLLHUP | POLLERR)) != 0) return true;
+      char buffer[512];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return true;
+      heard_.append(buffer, static_cast<std::size_t>(n));
+    }
+    return false;
+  }
+
  private:
   int fd_;
   std::string heard_;
@@ -111,6 +126,66 @@ TEST(LibsimProgram, EndsByItselfAfterTheExitCommand) {
   }
   EXPECT_EQ(libsim.Wait(5s), 0);
   EXPECT_NE(libsim.Output().find("library commands RU=1\n"), std::string::npos) << libsim.Output();
+}
+
+TEST(LibsimProgram, HangsUpAfterTheBoardsNthRequestAndEnds) {
+  TempDir dir;
+  ProcessOptions options;
+  options.args = {"--link",       dir / "com1",           "--report", dir / "report.txt",
+                  "--transcript", dir / "transcript.txt", "--set",    "fault M hang_up_after 1"};
+  BackgroundProcess libsim(LibsimBinary(), options);
+  ASSERT_TRUE(libsim.WaitForPath(dir / "com1", 5s)) << libsim.Output();
+  {
+    Slave host(dir / "com1");
+    ASSERT_TRUE(host.ok());
+    EXPECT_EQ(host.Ask("", "MONITOR>"), "MONITOR>");  // the prompt the library sits at
+    EXPECT_NE(host.Ask("CO M \r\n", "MONITOR>").find("ALIVE"), std::string::npos);
+    EXPECT_NE(host.Ask("DL M  00010000 \r\n", "00000400 \r\n").find("SB M  00000000 00000400 "),
+              std::string::npos);
+    EXPECT_TRUE(host.WaitClosed(5s));
+  }
+  EXPECT_EQ(libsim.Wait(5s), 0);
+  EXPECT_NE(libsim.Output().find("libsim: hung up the line as the scenario says"),
+            std::string::npos)
+      << libsim.Output();
+  const std::string report = dir.Read("report.txt");
+  EXPECT_NE(report.find("library hung-up\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("board M download DL at 0x00010000 bytes 0 blocks 0 requests 1 "),
+            std::string::npos)
+      << report;
+  EXPECT_NE(dir.Read("transcript.txt").find("-- the library hangs up the line"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "com1"));
+}
+
+TEST(LibsimProgram, TranscriptMarksTheBytesTheLineLost) {
+  TempDir dir;
+  ProcessOptions options;
+  options.args = {"--link",       dir / "com1",           "--report", dir / "report.txt",
+                  "--transcript", dir / "transcript.txt", "--set",    "drop_from_host 3",
+                  "--set",        "drop_to_host 6"};
+  BackgroundProcess libsim(LibsimBinary(), options);
+  ASSERT_TRUE(libsim.WaitForPath(dir / "com1", 5s)) << libsim.Output();
+  {
+    Slave host(dir / "com1");
+    ASSERT_TRUE(host.ok());
+    // The line loses the host's "r": the library hears "ve", and what it says loses every
+    // sixth byte on the way.
+    EXPECT_EQ(host.Ask("", "MONITR>"), "MONITR>");
+    host.Ask("ver\r\n", "TOR>");
+  }
+  EXPECT_EQ(libsim.Stop(), 0);
+  const std::string transcript = dir.Read("transcript.txt");
+  EXPECT_NE(transcript.find(" H>L \"ve\"\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find(" H>L lost on the line \"r\"\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find(" H>L \"\\r\\n\"\n"), std::string::npos) << transcript;
+  // The prompt the library sits at loses its sixth byte: "MONITOR>" reaches the host as
+  // "MONITR>", and the transcript shows where the O went.
+  EXPECT_NE(transcript.find(" L>H \"MONIT\"\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find(" L>H lost on the line \"O\"\n"), std::string::npos) << transcript;
+  const std::string report = dir.Read("report.txt");
+  EXPECT_NE(report.find("library line-losses to-host "), std::string::npos) << report;
+  EXPECT_NE(report.find("library malformed-line library \"ve\\r\\n\"\n"), std::string::npos)
+      << report;
 }
 
 TEST(LibsimProgram, WritesBoardImagesAndRefusesBadOptions) {

@@ -55,6 +55,121 @@ TEST(SimScenario, BadLinesAreRefusedWithTheirLineNumber) {
   }
 }
 
+TEST(SimScenario, FaultsLandOnTheNamedBoardsOnly) {
+  sim::Scenario scenario;
+  ASSERT_EQ(sim::ApplyScenarioText(scenario, R"(fault S silent_after 4 2
+fault S3 wrong_letter_at 7
+fault M hang_up_after 12
+fault P beyond_end_at 2
+fault P repeat_at 5
+fault D rb_wrong_echo at 0x10123
+fault D rb_babble 40000 nth 3
+fault D wf_ignored always
+fault all connect_babble 500
+fault D connect_babble off
+block S2 0x100
+block 0x800
+)"),
+            "");
+  const sim::BoardFaults& s3 = scenario.Find({'S', 3})->faults;
+  EXPECT_EQ(s3.silentAfterRequests, 4u);
+  EXPECT_EQ(s3.silentAttempts, 2u);
+  EXPECT_EQ(s3.wrongLetterAt, 7u);
+  EXPECT_EQ(scenario.Find({'S', 1})->faults.silentAfterRequests, 4u);
+  EXPECT_FALSE(scenario.Find({'S', 1})->faults.wrongLetterAt);
+  EXPECT_FALSE(scenario.Find({'M', 0})->faults.silentAfterRequests);
+  EXPECT_EQ(scenario.Find({'M', 0})->faults.hangUpAfter, 12u);
+  EXPECT_EQ(scenario.Find({'P', 0})->faults.beyondEndAt, 2u);
+  EXPECT_EQ(scenario.Find({'P', 0})->faults.beyondEndOffset, 0x01000000u);
+  EXPECT_EQ(scenario.Find({'P', 0})->faults.repeatAt, 5u);
+  const auto& memory = scenario.Find({'D', 0})->faults.memory;
+  ASSERT_EQ(memory.size(), 3u);
+  EXPECT_EQ(memory[0].kind, sim::MemoryFault::Kind::kReadWrongEcho);
+  EXPECT_EQ(memory[0].when.kind, sim::FaultWhen::Kind::kAt);
+  EXPECT_EQ(memory[0].when.value, 0x10123u);
+  EXPECT_EQ(memory[1].kind, sim::MemoryFault::Kind::kReadBabble);
+  EXPECT_EQ(memory[1].ms, 40000u);
+  EXPECT_TRUE(memory[1].when.Matches(3, 0) && !memory[1].when.Matches(2, 0));
+  EXPECT_TRUE(memory[2].when.Matches(1, 0) && memory[2].when.Matches(9, 0x20000));
+  EXPECT_EQ(scenario.Find({'T', 0})->faults.connectBabbleMs, 500u);
+  EXPECT_FALSE(scenario.Find({'D', 0})->faults.connectBabbleMs);
+  EXPECT_EQ(scenario.Find({'S', 2})->blockSize, 0x100u);
+  EXPECT_FALSE(scenario.Find({'S', 3})->blockSize);
+  EXPECT_EQ(scenario.blockSize, 0x800u);
+
+  ASSERT_EQ(sim::ApplyScenarioLine(scenario, "fault S off"), "");
+  EXPECT_FALSE(scenario.Find({'S', 3})->faults.wrongLetterAt);
+  EXPECT_FALSE(scenario.Find({'S', 3})->faults.connectBabbleMs);
+}
+
+TEST(SimScenario, LibraryManners) {
+  sim::Scenario scenario;
+  EXPECT_TRUE(scenario.strict);
+  ASSERT_EQ(sim::ApplyScenarioText(scenario, R"(strict off
+ver_silent 3
+ver_reply no_0x
+unlearn_reply no_prompt
+babble_gap_ms 250
+odd_lines 4
+hash_prefix 3
+short_hex on
+stray_after_count on
+)"),
+            "");
+  EXPECT_FALSE(scenario.strict);
+  EXPECT_EQ(scenario.verSilence, sim::VerSilence::kFirstAsks);
+  EXPECT_EQ(scenario.verSilentAsks, 3u);
+  EXPECT_EQ(scenario.verReply, sim::VerReply::kNo0x);
+  EXPECT_EQ(scenario.unlearnReply, sim::UnlearnReply::kNoPrompt);
+  EXPECT_EQ(scenario.babbleGapMs, 250u);
+  EXPECT_EQ(scenario.oddLinesEvery, 4u);
+  EXPECT_EQ(scenario.hashPrefix, 3u);
+  EXPECT_TRUE(scenario.shortHex);
+  EXPECT_TRUE(scenario.strayAfterCount);
+  ASSERT_EQ(sim::ApplyScenarioLine(scenario, "ver_silent until_run"), "");
+  EXPECT_EQ(scenario.verSilence, sim::VerSilence::kUntilRun);
+}
+
+TEST(SimScenario, BadFaultLinesChangeNothing) {
+  for (const auto& [line, error] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"fault", "fault: wants a board, a fault and its values"},
+           {"fault Q silent_after 3", "fault: names no board: Q"},
+           {"fault M sleepy 3", "fault: knows no fault sleepy"},
+           {"fault M repeat_at 1", "fault: repeat_at wants off or one number from 2"},
+           {"fault M hang_up_after", "fault: hang_up_after wants off or one number from 1"},
+           {"fault M silent_after 3 2 1", "fault: silent_after wants off, or N [DOWNLOADS]"},
+           {"fault M beyond_end_at 0", "fault: beyond_end_at wants off, or N [OFFSET]"},
+           {"fault M rb_silent", "fault: wants when it strikes: always, nth N or at ADDRESS"},
+           {"fault M rb_silent nth 0", "fault: wants when it strikes: always, nth N or at ADDRESS"},
+           {"fault M wf_ignored at", "fault: wants when it strikes: always, nth N or at ADDRESS"},
+           {"fault M rb_babble always",
+            "fault: wants a babble time in ms (up to 3600000) and when"},
+           {"fault M off now", "fault: off wants nothing after it"},
+           {"block Q 0x100", "block: names no board: Q"},
+           {"block M 0", "block: wants [BOARD] one number from 1 to 65536 (or BOARD off)"},
+           {"ver_silent sometimes",
+            "ver_silent: wants off, always, until_run or a number of queries"},
+           {"ver_reply brief", "ver_reply: wants one of full, no_0x, no_display"},
+           {"strict maybe", "strict: wants on or off"}}) {
+    SCOPED_TRACE(line);
+    sim::Scenario scenario;
+    EXPECT_EQ(sim::ApplyScenarioLine(scenario, line), error);
+    EXPECT_TRUE(scenario.Find({'M', 0})->faults.memory.empty());
+    EXPECT_FALSE(scenario.Find({'M', 0})->blockSize);
+  }
+}
+
+TEST(SimScenario, HelpNamesEveryKey) {
+  const std::string_view help = sim::ScenarioHelp();
+  ASSERT_GE(sim::ScenarioKeys().size(), 40u);
+  for (const std::string_view key : sim::ScenarioKeys())
+    EXPECT_NE(help.find("\n  " + std::string(key) + " "), std::string::npos) << key;
+  for (const char* fault : {"silent_after", "wrong_letter_at", "wrong_number_at", "hang_up_after",
+                            "beyond_end_at", "repeat_at", "connect_babble", "rb_wrong_echo",
+                            "rb_silent", "rb_babble", "rb_babble_value", "wf_silent", "wf_ignored"})
+    EXPECT_NE(help.find("fault BOARD " + std::string(fault) + " "), std::string::npos) << fault;
+}
+
 TEST(SimBoardImage, CarriesTheChainOrIsRefusedWhenItCannot) {
   sim::ImageLayout layout;
   layout.loadAddress = 0x4000;
