@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "pointer_chain.h"
+#include "scenario.h"
 #include "support/process.h"
 
 namespace dl::test {
@@ -128,6 +129,25 @@ TEST(LibsimProgram, EndsByItselfAfterTheExitCommand) {
   EXPECT_NE(libsim.Output().find("library commands RU=1\n"), std::string::npos) << libsim.Output();
 }
 
+TEST(LibsimProgram, HelpsWithAnExampleScenarioThatWorks) {
+  ProcessOptions help;
+  help.args = {"--help"};
+  const ProcessResult shown = RunProcess(LibsimBinary(), help);
+  ASSERT_EQ(shown.exitCode, 0);
+  const std::size_t example = shown.output.find("Example scenario file:\n");
+  ASSERT_NE(example, std::string::npos);
+  std::string text;
+  for (std::size_t at = shown.output.find('\n', example) + 1; at < shown.output.size();) {
+    const std::size_t end = shown.output.find('\n', at);
+    text += shown.output.substr(at, end - at) + "\n";
+    at = end == std::string::npos ? shown.output.size() : end + 1;
+  }
+  sim::Scenario scenario;
+  EXPECT_EQ(sim::ApplyScenarioText(scenario, text), "") << text;
+  EXPECT_EQ(scenario.Find({'S', 1})->faults.silentAfterRequests, 10u);
+  EXPECT_NE(shown.output.find("fault BOARD hang_up_after"), std::string::npos);
+}
+
 TEST(LibsimProgram, HangsUpAfterTheBoardsNthRequestAndEnds) {
   TempDir dir;
   ProcessOptions options;
@@ -206,6 +226,7 @@ TEST(LibsimProgram, WritesBoardImagesAndRefusesBadOptions) {
 
   for (const auto& args :
        std::vector<std::vector<std::string>>{{"--set", "block 0"},
+                                             {"--set", "fault S3 sleepy 1"},
                                              {"--idle-exit", "soon"},
                                              {"--make-image", dir / "x", "--load", "0x20000"}}) {
     ProcessOptions bad;

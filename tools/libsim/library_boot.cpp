@@ -30,8 +30,11 @@ void LibraryModel::Reboot(Micros at) {
   chatterSaid_ = 0;
   routed_.reset();
   session_.reset();
+  babble_.reset();
   line_.clear();
   lineTooLong_ = false;
+  heldEcho_.clear();
+  returnPending_ = false;
 }
 
 std::optional<Micros> LibraryModel::NextChatter() const {

@@ -167,13 +167,15 @@ command line that cannot be used.
 )") + std::string(ScenarioHelp()) +
          R"(
 Example scenario file:
-  # two drive sleds; the first download goes quiet after ten requests
+  # two drive sleds: S1's first download goes quiet after ten requests, S2 downloads as usual;
+  # the display's second memory read echoes another address
   boards M D P S1 S2
   serial LS0099999
   app D 5.03.0012 0xf1ff
   block 0x800
   hashes 2
-  silent_after 10 1
+  fault S1 silent_after 10 1
+  fault D rb_wrong_echo nth 2
 )";
 }
 
