@@ -124,6 +124,18 @@ TEST(ApplicationPass, ADriveSledHoldingF5ffPassesItToTheLaterSleds) {
     EXPECT_EQ(run.Personality({'S', sled}), 0xF5FF) << int(sled);
 }
 
+TEST(ApplicationPass, ALongFileNameIsNeitherCutFromTheCommandLineNorFromTheSummary) {
+  LibraryRun run;
+  const std::string name = std::string(300, 'd') + "/sled%s.img";
+  run.fake.files.files[name] = ApplicationImage('S', "7.00.0001");
+  const ProgramResult result = run.Run({"/S1" + name, "/O"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  const std::string command = "COMMAND: Application Download[" + name + "] -> Board 'S1'";
+  EXPECT_NE(result.output.find(command + "\n"), std::string::npos);
+  EXPECT_NE(result.output.find("---------------\r\n" + command + "\r\n"), std::string::npos);
+  EXPECT_NE(run.Log().find(command + "\r\n"), std::string::npos);
+}
+
 TEST(Listing, IsPrintedAtTheFirstRequestThatUsesTheLifWithoutOpeningThePort) {
   LibraryRun run;
   const ProgramResult result = run.Run({"/F", "lib.lif", "/L"}, kAllLetters);

@@ -33,6 +33,11 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
     return bytes;
   }
 
+  std::string Version(sim::BoardId board, sim::Area area) {
+    const auto chain = model->Chain(board, area);
+    return std::string(chain.version.begin(), chain.version.end());
+  }
+
   std::size_t Count(const std::string& text, std::string_view what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -218,6 +223,31 @@ TEST_P(Update, BootCodeWhoseLibraryDoesNotComeBackFailsTheBoard) {
             UPDATE_ERROR);
   EXPECT_TRUE(TakeOutput().ends_with("End DB...\nError attaching to library\n"));
   EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
+}
+
+TEST_P(Update, APersonalityWhoseAddressCannotBeReadAfterTheImageIsNotWritten) {
+  // Ten reads find the personality before the download; the eleventh is the first of the eight
+  // that find its address again for the write.
+  StartWith({"fault M rb_wrong_echo nth 11"});
+  std::uint16_t personality = 0xF1F0;
+  EXPECT_EQ(Application(BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"), 0x10000, true,
+                        personality, false),
+            UPDATE_ERROR);
+  EXPECT_TRUE(TakeOutput().ends_with(
+      "Updating personality to 0xF1F0\n"
+      "Wrong address\n"
+      "Error: Could not read where board M0 keeps its personality; the personality is not "
+      "written.\n"));
+  EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
+}
+
+TEST_P(Update, AStalledBootDownloadIsRestartedOnceLikeAnApplication) {
+  StartWith({"silent_after 2 1"});
+  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_PICKER, 0, BootImage("1.00.0004"), 0, false,
+                        nullptr, false, "", 0),
+            UPDATE_OK);
+  EXPECT_EQ(Count(TakeWritten(), "DB P  00000000 \r\n"), 2u);
+  EXPECT_EQ(Version({'P', 0}, sim::Area::kBoot), "1.00.0004");
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, Update, ::testing::Bool(),
