@@ -10,7 +10,11 @@
 
 namespace dl {
 
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+// mingw-w64's g++ checks "printf" against the Microsoft runtime's formats, which lack %zu; the
+// build uses mingw-w64's C99 printf family, which "gnu_printf" describes.
+#define DL_PRINTF_FORMAT(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define DL_PRINTF_FORMAT(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define DL_PRINTF_FORMAT(fmt, args)

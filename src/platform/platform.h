@@ -26,6 +26,10 @@ class Clock {
 class Terminal {
  public:
   virtual ~Terminal() = default;
+  // Writes the text at once, holding nothing back. Text is written with "\n" line ends, and they
+  // reach the console, or the file or pipe standard output was redirected to, as the C runtime's
+  // text mode writes them: unchanged on POSIX systems, each "\n" as CR LF on Windows (also one
+  // with a CR in front of it, as in a system text that ends in CR LF).
   virtual void Write(std::string_view text) = 0;
   virtual void Flush() = 0;
   // Drops whatever the operator typed ahead and has not been read yet.
@@ -133,15 +137,24 @@ enum class SerialRead {
 };
 
 // An open serial port set to 38400 bit/s, 8 data bits, no parity, one stop bit, raw transfer.
-// Closed when destroyed.
+// Closed when destroyed; closing lets the bytes written leave the line (within a bound) and then
+// puts back the line settings the port had before it was opened (on Windows the whole DCB and the
+// time-outs), so that a line shared with a terminal program is left as that program set it.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
   // How long one read request waits for a byte. A port starts at 6000 ms.
   virtual bool SetReadTimeout(std::uint32_t ms) = 0;
   // One read request for one byte: returns as soon as a byte is there or after the read time-out.
+  // Every byte value comes through unchanged. A far end that has gone is kFailed where the system
+  // can tell (POSIX: end of file on a closed pseudo-terminal, an adapter pulled out); a Win32 port
+  // cannot tell it from silence and returns kNothing after the time-out.
   virtual SerialRead ReadByte(std::uint8_t& byte) = 0;
-  // One write request for all the bytes.
+  // One write request for all the bytes, every byte value unchanged. Bounded: it returns within
+  // the time its bytes need on the line at 38400 bit/s (ten bits a byte; a Win32 port allows a
+  // whole millisecond a byte, its time-outs counting whole milliseconds) plus a margin of 5 s, also
+  // when the far end holds the line off for good; what was not taken by then is not sent, and the
+  // result is false. (A Win32 port whose write time-outs are 0/0 would wait for ever there.)
   virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
 };
 
@@ -152,9 +165,10 @@ class SerialPorts {
   // setting for the port is unusable (an environment variable set but empty), a name that tells
   // which setting it is; Open refuses that name with an error code and advice that say why.
   virtual std::string DeviceName(std::uint8_t port) = 0;
-  // Opens and configures `device` step by step; on failure returns nullptr and tells which step
-  // failed. Nothing is left half open. Closing the port puts back the line settings it found at
-  // open, so a line shared with a terminal program is left as that program set it.
+  // Opens and configures `device` step by step, for this program alone (a second opener is
+  // refused); on failure returns nullptr and tells which step failed. Nothing is left half open,
+  // and a step that fails after the settings were read puts them back. On Windows the name is the
+  // system's COM<n> and no environment variable is consulted.
   virtual std::unique_ptr<SerialPort> Open(const std::string& device,
                                            SerialOpenFailure& failure) = 0;
   // One more line of advice for an operator after an open failure (for example how to get

@@ -1,0 +1,22 @@
+#include "platform/host_platform.h"
+
+#include "platform/win32/win32_parts.h"
+
+namespace dl::platform {
+
+struct HostPlatform::Parts {
+  Win32Clock clock;
+  Win32Terminal terminal;
+  Win32FileSystem files;
+  Win32System system;
+  Win32SerialPorts serial;
+};
+
+HostPlatform::HostPlatform()
+    : parts_(std::make_unique<Parts>()),
+      platform_(std::make_unique<Platform>(Platform{parts_->clock, parts_->terminal, parts_->files,
+                                                    parts_->system, parts_->serial})) {}
+
+HostPlatform::~HostPlatform() = default;
+
+}  // namespace dl::platform

@@ -1,0 +1,18 @@
+#include <windows.h>
+
+#include "platform/win32/win32_parts.h"
+
+namespace dl::platform {
+
+std::int64_t Win32Clock::NowSeconds() {
+  // Milliseconds since the system started: setting the wall clock during a download must not end
+  // a wait early or stretch it, and the 64-bit count does not wrap after 49 days as the 32-bit one
+  // does.
+  return static_cast<std::int64_t>(GetTickCount64() / 1000);
+}
+
+void Win32Clock::SleepMs(std::uint32_t ms) {
+  Sleep(ms);
+}
+
+}  // namespace dl::platform

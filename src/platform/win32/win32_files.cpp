@@ -1,0 +1,130 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_rules.h"
+
+namespace dl::platform {
+
+namespace {
+
+// Closes the handle when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+  HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+ private:
+  HANDLE handle_;
+};
+
+// Only files on a disk are read or written: a name such as CON, NUL, COM1 (with any extension)
+// or a pipe opens a device, and reading the console or a pipe could keep us waiting for ever.
+std::uint32_t RefuseUnlessDiskFile(HANDLE handle) {
+  switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+      return 0;
+    case FILE_TYPE_PIPE:
+      return kErrorFifo;
+    case FILE_TYPE_CHAR:
+      return kErrorDevice;
+    default:
+      return kErrorNotRegularFile;
+  }
+}
+
+class Win32WritableFile final : public WritableFile {
+ public:
+  explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
+  ~Win32WritableFile() override { CloseHandle(handle_); }
+  Win32WritableFile(const Win32WritableFile&) = delete;
+  Win32WritableFile& operator=(const Win32WritableFile&) = delete;
+
+  bool Write(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+      DWORD written = 0;
+      if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr) || written == 0) return false;
+      bytes.remove_prefix(written);
+    }
+    return true;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::uint32_t Win32FileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
+                                             std::vector<std::uint8_t>& out) {
+  out.clear();
+  // No sharing: a file that another program holds open fails with a sharing violation, whose
+  // text says so, and nobody changes the file while we read it.
+  Handle file(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return GetLastError();
+  if (const std::uint32_t error = RefuseUnlessDiskFile(file.get()); error != 0) return error;
+
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0)
+    out.reserve(std::min(limit, static_cast<std::size_t>(size.QuadPart)));
+  std::array<std::uint8_t, 65536> chunk{};
+  while (out.size() < limit) {
+    const DWORD want = static_cast<DWORD>(std::min(chunk.size(), limit - out.size()));
+    DWORD got = 0;
+    if (!ReadFile(file.get(), chunk.data(), want, &got, nullptr)) {
+      const std::uint32_t error = GetLastError();
+      out.clear();
+      return error;
+    }
+    if (got == 0) break;
+    out.insert(out.end(), chunk.begin(), chunk.begin() + got);
+  }
+  return 0;
+}
+
+std::unique_ptr<WritableFile> Win32FileSystem::CreateExclusive(const std::string& name,
+                                                               std::uint32_t& error) {
+  // Created or replaced, without sharing: a second creation while we hold it (another program,
+  // or this one) fails with a sharing violation before anything is emptied.
+  Handle file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    error = GetLastError();
+    return nullptr;
+  }
+  error = RefuseUnlessDiskFile(file.get());
+  if (error != 0) return nullptr;
+  return std::make_unique<Win32WritableFile>(file.release());
+}
+
+std::string Win32FileSystem::CurrentDirectory() {
+  std::string buffer(MAX_PATH, '\0');
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.assign(length, '\0');  // the size needed, its NUL included
+  }
+  return {};
+}
+
+bool Win32FileSystem::IsUsablePath(std::string_view name) {
+  return IsUsableWin32Path(name);
+}
+
+}  // namespace dl::platform

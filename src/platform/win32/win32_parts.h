@@ -1,0 +1,47 @@
+// The Win32 implementations of the platform interfaces.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace dl::platform {
+
+class Win32Clock final : public Clock {
+ public:
+  std::int64_t NowSeconds() override;
+  void SleepMs(std::uint32_t ms) override;
+};
+
+class Win32Terminal final : public Terminal {
+ public:
+  void Write(std::string_view text) override;
+  void Flush() override;
+  void DiscardTypeAhead() override;
+  int ReadChar() override;
+};
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::uint32_t ReadWholeFile(const std::string& name, std::size_t limit,
+                              std::vector<std::uint8_t>& out) override;
+  std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
+                                                std::uint32_t& error) override;
+  std::string CurrentDirectory() override;
+  bool IsUsablePath(std::string_view name) override;
+  std::string_view PathSeparators() override { return "\\/"; }
+};
+
+class Win32System final : public System {
+ public:
+  std::optional<OsVersion> QueryOsVersion() override;
+  ErrorText ErrorTextFor(std::uint32_t code) override;
+  PriorityResult RaisePriorityToRealTime() override;
+};
+
+class Win32SerialPorts final : public SerialPorts {
+ public:
+  std::string DeviceName(std::uint8_t port) override;
+  std::unique_ptr<SerialPort> Open(const std::string& device, SerialOpenFailure& failure) override;
+  std::string OpenFailureAdvice(const std::string& device, std::uint32_t error) override;
+};
+
+}  // namespace dl::platform

@@ -1,0 +1,58 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_rules.h"
+
+namespace dl::platform {
+
+namespace {
+
+// No handle at all when the program was started without that stream.
+bool Usable(HANDLE handle) {
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
+void Win32Terminal::Write(std::string_view text) {
+  // Straight to the handle, no buffer of our own: output keeps its order when standard output is a
+  // pipe or a file shared with other writers. Line ends as the C runtime's text mode writes them,
+  // on a console and in a redirected file alike.
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!Usable(out)) return;
+  const std::string bytes = ToTextModeLineEnds(text);
+  std::string_view left = bytes;
+  while (!left.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left.size(), 65536));
+    if (!WriteFile(out, left.data(), chunk, &written, nullptr) || written == 0) return;
+    left.remove_prefix(written);
+  }
+}
+
+void Win32Terminal::Flush() {
+  // Nothing is held back (see Write).
+}
+
+void Win32Terminal::DiscardTypeAhead() {
+  // Only a console holds typed-ahead input; a pipe or a file as standard input is left alone.
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (Usable(in) && GetConsoleMode(in, &mode)) FlushConsoleInputBuffer(in);
+}
+
+int Win32Terminal::ReadChar() {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (!Usable(in)) return -1;
+  unsigned char c = 0;
+  DWORD got = 0;
+  // A console in line mode returns once Enter is pressed; a pipe or file at its end returns no
+  // byte (or fails, for a pipe whose writer has gone).
+  if (!ReadFile(in, &c, 1, &got, nullptr) || got != 1) return -1;
+  return c;
+}
+
+}  // namespace dl::platform
