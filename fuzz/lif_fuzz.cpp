@@ -1,8 +1,14 @@
 // Arbitrary bytes as a LIF file: header and entry decoding, the directory search, entry data,
 // identity records and the listing must read nothing outside the bytes and keep their promises.
+// The same bytes then go the way a request's file goes: into the fake file system, read back with
+// a run's limit, and through the boot and application passes' checks for every board type and
+// personality mode, as the LIF and as an own image; whatever image a check hands out lies within
+// the bytes read, is the entry's data (or the whole own file), and an own image is never longer
+// than the limit. Own files around that limit are tried once at the start.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +16,8 @@
 #include "lif/lif_contents.h"
 #include "lif/lif_data.h"
 #include "lif/lif_image.h"
+#include "platform/fake/fake_platform.h"
+#include "update/image_checks.h"
 
 namespace {
 
@@ -30,7 +38,7 @@ void Require(bool promise) {
   if (!promise) std::abort();
 }
 
-bool Within(dl::LifImage image, std::span<const std::uint8_t> part) {
+bool Within(std::span<const std::uint8_t> image, std::span<const std::uint8_t> part) {
   return part.empty() ||
          (part.data() >= image.data() && part.data() + part.size() <= image.data() + image.size());
 }
@@ -58,7 +66,110 @@ void CheckEntry(dl::LifImage image, const dl::LifHeader& header,
   Require(revision.size() >= 9 && revision.size() <= 12);
 }
 
+void CheckPass(const dl::PassImage& pass, std::span<const std::uint8_t> file) {
+  if (!pass.ready) {
+    Require(pass.image.empty() && pass.result <= 1);
+    Require(pass.result == 0 || !pass.output.empty());
+    return;
+  }
+  Require(Within(file, pass.image) && pass.result == 0);
+}
+
+// The checks of a LIF request: an image handed out is the entry's data, where the entry loads.
+void CheckLifPasses(std::span<const std::uint8_t> file, std::uint16_t personality) {
+  dl::LifHeader header;
+  dl::DecodeLifHeader(file, header);
+  const std::span<const std::uint8_t> directory = dl::LifDirectory(file, header);
+
+  const dl::PassImage boot = dl::CheckBootImage(false, file);
+  CheckPass(boot, file);
+  if (boot.ready) {
+    dl::LifDirectoryEntry entry;
+    Require(dl::FindLifEntry(directory, dl::BOARD_BOOT, entry) == dl::BOARD_BOOT);
+    Require(boot.image.size() == entry.length && boot.loadAddress == entry.flashAddress);
+  }
+
+  static constexpr dl::BoardTypeId kBoards[] = {
+      dl::BOARD_MAIN,  dl::BOARD_DISPLAY, dl::BOARD_PICKER, dl::BOARD_DRIVE_SLED,
+      dl::BOARD_TOWER, dl::BOARD_RACK,    dl::BOARD_WEBFOOT};
+  for (const dl::BoardTypeId type : kBoards) {
+    dl::LifDirectoryEntry entry;
+    const bool listed = dl::FindLifEntry(directory, type, entry) == type;
+    // Only the identity check looks at the mode, and only PERSONALITY_VERIFY at the personality.
+    const dl::PassImage passes[] = {
+        dl::CheckApplicationImage(type, false, file, dl::PERSONALITY_VERIFY, personality, true),
+        dl::CheckApplicationImage(type, false, file, dl::PERSONALITY_NEW, personality, true),
+        dl::CheckApplicationImage(type, false, file, dl::PERSONALITY_VERIFY, personality, false)};
+    for (const dl::PassImage& pass : passes) {
+      CheckPass(pass, file);
+      if (!pass.ready) continue;
+      Require(listed && pass.image.size() == entry.length &&
+              pass.loadAddress == entry.flashAddress && entry.revision.major >= 5 &&
+              pass.revision == dl::FormatRevisionText(entry.revision));
+    }
+    // A looser check never refuses what a stricter one let through, nor hands out another image.
+    for (std::size_t i = 0; i + 1 < std::size(passes); ++i) {
+      Require(!passes[i].ready ||
+              (passes[i + 1].ready && passes[i + 1].image.data() == passes[i].image.data() &&
+               passes[i + 1].image.size() == passes[i].image.size()));
+    }
+  }
+}
+
+// The checks of an own image: the whole file, unless it is empty or longer than the limit.
+void CheckOwnPasses(std::span<const std::uint8_t> file) {
+  const bool usable = !file.empty() && file.size() <= dl::kOwnImageMaxBytes;
+  const dl::PassImage boot = dl::CheckBootImage(true, file);
+  CheckPass(boot, file);
+  Require(boot.ready == usable);
+  Require(!boot.ready || (boot.image.data() == file.data() && boot.image.size() == file.size() &&
+                          boot.loadAddress == 0));
+  for (const dl::BoardTypeId type : {dl::BOARD_MAIN, dl::BOARD_DRIVE_SLED}) {
+    const dl::PassImage pass =
+        dl::CheckApplicationImage(type, true, file, dl::PERSONALITY_KEEP, 0xF1FF, true);
+    CheckPass(pass, file);
+    Require(pass.ready == usable);
+    Require(!pass.ready || (pass.image.data() == file.data() && pass.image.size() == file.size() &&
+                            pass.image.size() <= dl::kOwnImageMaxBytes &&
+                            pass.loadAddress == dl::OwnApplicationLoadAddress(type)));
+  }
+}
+
+// Own files of the limit's length and around it, read as a run reads them. Their bytes do not
+// matter, only their length, so this is done once, when the target starts.
+void CheckOwnFilesAroundTheLimit() {
+  dl::fake::FakeFileSystem files;
+  for (std::size_t length = dl::kOwnImageMaxBytes - 1; length <= dl::kOwnImageMaxBytes + 2;
+       ++length) {
+    files.files["own.img"] = std::vector<std::uint8_t>(length, 0x5A);
+    std::vector<std::uint8_t> own;
+    Require(files.ReadWholeFile("own.img", dl::kOwnImageMaxBytes + 1, own) == 0);
+    CheckOwnPasses(own);
+  }
+}
+
+// The request's file as a run reads it: from the fake file system, with the run's limit.
+void CheckRequestFile(const std::uint8_t* bytes, std::size_t size) {
+  dl::fake::FakeFileSystem files;
+  files.files["lib.lif"].assign(bytes, bytes + size);
+  std::vector<std::uint8_t> lif;
+  Require(files.ReadWholeFile("lib.lif", dl::LIF_IMAGE_MAX_BYTES, lif) == 0 && lif.size() == size);
+  const std::uint16_t personality =
+      size >= 2 ? static_cast<std::uint16_t>(bytes[0] << 8 | bytes[1]) : 0xF1FF;
+  CheckLifPasses(lif, personality);
+  if (personality != 0xF1FF) CheckLifPasses(lif, 0xF1FF);
+
+  std::vector<std::uint8_t> own;
+  Require(files.ReadWholeFile("lib.lif", dl::kOwnImageMaxBytes + 1, own) == 0);
+  CheckOwnPasses(own);
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  CheckOwnFilesAroundTheLimit();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   const dl::LifImage image(bytes, size);
@@ -98,5 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::size_t counted = header.directoryLength / dl::LIF_ENTRY_BYTES;
   const std::size_t whole = directory.size() / dl::LIF_ENTRY_BYTES;
   Require(terminal.entryBlocks == (counted < whole ? counted : whole));
+
+  CheckRequestFile(bytes, size);
   return 0;
 }

@@ -1,6 +1,7 @@
-// Writes the starting corpus of the LIF fuzz target into the directory named first, and
-// empties the working corpus directory named second: a few well-formed files and a few odd ones,
-// made with the writer so that no binary file is kept in the tree.
+// Writes the starting corpus of the LIF fuzz target into the directory named first, and makes
+// the working corpus directory named second if it is missing (what earlier runs found there is
+// kept): a few well-formed files and a few odd ones, made with the writer so that no binary file
+// is kept in the tree.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -48,9 +49,9 @@ int main(int argc, char** argv) {
   const std::filesystem::path corpus(argv[2]);
   std::error_code error;
   std::filesystem::remove_all(seeds, error);
-  std::filesystem::remove_all(corpus, error);
-  if (!std::filesystem::create_directories(seeds, error) ||
-      !std::filesystem::create_directories(corpus, error)) {
+  std::filesystem::create_directories(seeds, error);
+  std::filesystem::create_directories(corpus, error);
+  if (!std::filesystem::is_directory(seeds) || !std::filesystem::is_directory(corpus)) {
     std::fprintf(stderr, "lif_fuzz_seeds: cannot make %s and %s\n", argv[1], argv[2]);
     return 1;
   }
