@@ -1,0 +1,177 @@
+// Writes the starting corpus of the line fuzz target into the directory named first, and makes
+// the working corpus directory named second if it is missing (what earlier runs found there is
+// kept).
+//
+// Each seed is a whole run of a request list against the simulated library, recorded as the
+// library's side of the line: what the host took after each of its writes, and how long it waited
+// for each byte. Every seed is then replayed against the program, which must write exactly what
+// it wrote to the library, so a seed starts the fuzzer on a real exchange.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/download_main.h"
+#include "library_model.h"
+#include "line_cases.h"
+#include "line_script.h"
+#include "platform/fake/fake_platform.h"
+
+namespace {
+
+using dl::fake::Micros;
+using dl::fuzz::LineCase;
+
+// Passes the library's bytes on and writes them down in the script format.
+class RecordingPeer final : public dl::fake::SerialPeer {
+ public:
+  explicit RecordingPeer(dl::fake::SerialPeer& library) : library_(library) {}
+
+  void Receive(std::span<const std::uint8_t> bytes, Micros now) override {
+    library_.Receive(bytes, now);
+    script_.WaitForWrite();
+    lastWrite_ = now;
+  }
+  std::optional<Micros> NextByteAt(Micros now) override { return library_.NextByteAt(now); }
+  std::uint8_t TakeByte(Micros now) override {
+    const std::uint8_t b = library_.TakeByte(now);
+    script_.Byte(b, SinceLast(now));
+    lastTaken_ = now;
+    return b;
+  }
+  bool HungUp(Micros now) override {
+    const bool gone = library_.HungUp(now);
+    if (gone && !hungUp_) {
+      script_.HangUp(SinceLast(now));
+      hungUp_ = true;
+    }
+    return gone;
+  }
+
+  const std::vector<std::uint8_t>& script() const { return script_.bytes(); }
+
+ private:
+  std::uint32_t SinceLast(Micros now) const {
+    const Micros from = std::max(lastWrite_, lastTaken_);
+    const auto us = (now - from).count();
+    return us <= 0 ? 0 : static_cast<std::uint32_t>((us + 999) / 1000);
+  }
+
+  dl::fake::SerialPeer& library_;
+  dl::fuzz::ScriptWriter script_;
+  Micros lastWrite_{0};
+  Micros lastTaken_{0};
+  bool hungUp_ = false;
+};
+
+struct Seed {
+  const char* caseName;
+  std::vector<std::string> scenario;
+};
+
+const std::vector<Seed>& Seeds() {
+  static const std::vector<Seed> seeds{
+      {"main", {}},
+      {"main", {"echo off", "hashes 1", "checksum before"}},
+      {"main", {"fault M rb_wrong_echo nth 12"}},
+      {"main", {"fault M rb_babble_value 40000 nth 3"}},
+      {"main", {"fault M silent_after 1 1", "block 0x100"}},
+      {"main", {"ver_silent always", "main_no_connect until_reboot"}},
+      {"main", {"fault M hang_up_after 1"}},
+      {"defaults",
+       {"block 0x4000", "app M 5.03.0012 0xf1ff", "app P 5.03.0012 0xffff",
+        "app S 5.03.0012 0xf0ff", "app S2 5.03.0011 0xf0ff", "serial LS0000123"}},
+      {"display_sled_identity_blocks", {"block 0x4000", "checksum image", "short_hex on"}},
+      {"own_sleds_picker", {"block 0x4000", "checksum none", "boards M D P S1 S2"}},
+      {"boot_then_main", {}},
+      {"identity_changes", {"app S3 5.03.0011 0xffff", "fault S3 wf_ignored nth 1"}},
+      {"own_boot_no_identity_check", {"block 0x4000", "fault S1 beyond_end_at 2"}},
+      {"tiny_own_image", {"fault S4 repeat_at 2", "odd_lines 2"}},
+  };
+  return seeds;
+}
+
+const LineCase* FindCase(std::string_view name, std::uint8_t& index) {
+  const auto cases = dl::fuzz::LineCases();
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (cases[i].name == name) {
+      index = static_cast<std::uint8_t>(i);
+      return &cases[i];
+    }
+  }
+  return nullptr;
+}
+
+// One run of the case against `peer`; what the host wrote.
+std::vector<std::string> Run(const LineCase& c, dl::fake::SerialPeer& peer) {
+  dl::fake::FakePlatform fake;
+  dl::fuzz::PutFiles(c, fake.files);
+  fake.serial.peer = &peer;
+  const std::vector<std::string> args = dl::fuzz::ArgumentsOf(c);
+  dl::DownloadMain(fake.Get(), args, dl::fuzz::OptionsOf(c));
+  return fake.serial.writes;
+}
+
+bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: line_fuzz_seeds SEED_DIR CORPUS_DIR\n");
+    return 1;
+  }
+  const std::filesystem::path seeds(argv[1]);
+  const std::filesystem::path corpus(argv[2]);
+  std::error_code error;
+  std::filesystem::remove_all(seeds, error);
+  std::filesystem::create_directories(seeds, error);
+  std::filesystem::create_directories(corpus, error);
+  if (!std::filesystem::is_directory(seeds) || !std::filesystem::is_directory(corpus)) {
+    std::fprintf(stderr, "line_fuzz_seeds: cannot make %s and %s\n", argv[1], argv[2]);
+    return 1;
+  }
+
+  int number = 0;
+  for (const Seed& seed : Seeds()) {
+    std::uint8_t index = 0;
+    const LineCase* c = FindCase(seed.caseName, index);
+    if (c == nullptr) {
+      std::fprintf(stderr, "line_fuzz_seeds: no request list named %s\n", seed.caseName);
+      return 1;
+    }
+    dl::sim::Scenario scenario;
+    for (const std::string& line : seed.scenario) {
+      const std::string problem = dl::sim::ApplyScenarioLine(scenario, line);
+      if (!problem.empty()) {
+        std::fprintf(stderr, "line_fuzz_seeds: %s\n", problem.c_str());
+        return 1;
+      }
+    }
+    dl::sim::LibraryModel library(scenario);
+    RecordingPeer recorder(library);
+    const std::vector<std::string> recorded = Run(*c, recorder);
+
+    std::vector<std::uint8_t> input{index};
+    input.insert(input.end(), recorder.script().begin(), recorder.script().end());
+    dl::fuzz::ScriptPeer replay(dl::fuzz::ParseScript(std::span(input).subspan(1)));
+    if (Run(*c, replay) != recorded) {
+      std::fprintf(stderr, "line_fuzz_seeds: the run of seed %d (%s) does not replay\n", number,
+                   seed.caseName);
+      return 1;
+    }
+    const std::string name = "seed" + std::to_string(number++) + "_" + seed.caseName;
+    if (!Write(seeds / name, input)) {
+      std::fprintf(stderr, "line_fuzz_seeds: cannot write into %s\n", argv[1]);
+      return 1;
+    }
+    std::printf("%s: %zu bytes, %zu host writes\n", name.c_str(), input.size(), recorded.size());
+  }
+  return 0;
+}
