@@ -13,6 +13,7 @@
 //   build/download_bench --unpaced          only the unpaced runs (seconds)
 //   build/download_bench --help             every option
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -70,6 +71,7 @@ struct Options {
   std::optional<unsigned> block;  // the board's own block size; libsim's default otherwise
   fs::path programs;              // where download and libsim are
   std::optional<fs::path> keep;   // leave the work files here
+  bool libsimRealTime = true;     // libsim at the host's real-time priority, where allowed
 };
 
 constexpr std::string_view kUsage = R"(Usage: download_bench [options]
@@ -94,6 +96,9 @@ Options:
   --block N          the board's own block size (libsim's default 0x400 otherwise)
   --programs DIR     where download and libsim are (default: beside this program)
   --keep DIR         leave the image, transcripts, reports and console output in DIR
+  --libsim-normal    leave libsim at normal priority (by default it gets the real-time
+                     priority download asks for, where the system allows it, so that on a
+                     busy machine the stand-in for the hardware is not what runs late)
   --help             this text
 )";
 
@@ -148,6 +153,8 @@ Options ParseOptions(int argc, char** argv) {
       options.programs = value();
     } else if (arg == "--keep") {
       options.keep = value();
+    } else if (arg == "--libsim-normal") {
+      options.libsimRealTime = false;
     } else {
       Fail("unknown option " + arg + " (try --help)");
     }
@@ -250,6 +257,11 @@ class Library {
     spawn.output = work / (name + ".libsim-output");
     pid_ = Start(spawn);
     servingLibrary = pid_;
+    if (options.libsimRealTime) {
+      sched_param param{};
+      param.sched_priority = sched_get_priority_min(SCHED_RR);
+      realTime_ = sched_setscheduler(pid_, SCHED_RR, &param) == 0;
+    }
     const auto limit = SteadyClock::now() + std::chrono::seconds(10);
     while (!fs::exists(link_)) {
       int status = 0;
@@ -280,12 +292,14 @@ class Library {
   const fs::path& link() const { return link_; }
   const fs::path& transcript() const { return transcript_; }
   const fs::path& report() const { return report_; }
+  bool realTime() const { return realTime_; }
 
  private:
   fs::path link_;
   fs::path transcript_;
   fs::path report_;
   pid_t pid_ = -1;
+  bool realTime_ = false;
 };
 
 // ---- libsim's transcript -----------------------------------------------------------------------
@@ -489,6 +503,8 @@ struct Run {
   Timeline timeline;
   std::string download;  // libsim's report line of the download
   std::string load;      // load average when the run began
+  bool hostRealTime = false;
+  bool libsimRealTime = false;
   double CpuSeconds() const { return userSeconds + systemSeconds; }
 };
 
@@ -510,6 +526,9 @@ Run RunOnce(const Options& options, const fs::path& work, const fs::path& image,
   const std::string console = ReadFile(spawn.output);
   if (ExitCode(ended.status) != 0)
     Fail("download ended with status " + std::to_string(ExitCode(ended.status)) + ":\n" + console);
+  // download says so when the system refuses it real-time scheduling.
+  run.hostRealTime = console.find("Cannot set priority class") == std::string::npos;
+  run.libsimRealTime = library.realTime();
   run.userSeconds = Seconds(ended.usage.ru_utime);
   run.systemSeconds = Seconds(ended.usage.ru_stime);
   run.peakKib = ended.usage.ru_maxrss;
@@ -559,6 +578,13 @@ std::string Show(const Spread& s, const char* format, double scale = 1) {
   return text;
 }
 
+void PrintSetting(const Run& run) {
+  std::printf("  libsim saw              %s\n", run.download.c_str());
+  std::printf("  scheduling              download %s, libsim %s\n",
+              run.hostRealTime ? "real-time" : "normal (real-time refused)",
+              run.libsimRealTime ? "real-time" : "normal");
+}
+
 void PrintLine(const Run& run) {
   std::printf("  bytes on the line       %s to the library, %s to the host, %s in all\n",
               Grouped(run.line.toLibrary).c_str(), Grouped(run.line.toHost).c_str(),
@@ -572,7 +598,8 @@ void ReportUnpaced(const std::vector<Run>& runs) {
               runs.size(), runs.size() == 1 ? "" : "s");
   for (const Run& run : runs)
     std::printf(" [%s]", run.load.c_str());
-  std::printf("\n  libsim saw               %s\n", runs.front().download.c_str());
+  std::printf("\n");
+  PrintSetting(runs.front());
   PrintLine(runs.front());
   const Spread cpu = SpreadOf(runs, [](const Run& r) { return r.CpuSeconds(); });
   const Spread user = SpreadOf(runs, [](const Run& r) { return r.userSeconds; });
@@ -596,7 +623,7 @@ void ReportPaced(const Run& run) {
       "\npaced (libsim throttle on, 38400 bit/s); load average at the start [%s], at the "
       "end [%s]\n",
       run.load.c_str(), LoadAverage().c_str());
-  std::printf("  libsim saw              %s\n", run.download.c_str());
+  PrintSetting(run);
   PrintLine(run);
   const double wire = run.line.WireSeconds();
   const double waits = run.boardsUpdated * kPauseAfterBoardSeconds;
