@@ -329,8 +329,8 @@ bool LibraryModel::HoldsEcho() const {
 // babbles instead) and the line end's.
 void LibraryModel::EndOfLine(Micros at) {
   if (!scenario_.echo) return;
-  std::string echo = std::move(heldEcho_);
-  heldEcho_.clear();
+  std::string echo;
+  echo.swap(heldEcho_);
   const MemoryFault* fault = echo == line_ ? EchoFaultOf(line_) : nullptr;
   if (fault != nullptr && fault->kind == MemoryFault::Kind::kReadBabble) return;
   if (fault != nullptr) {
