@@ -9,7 +9,8 @@
 // and holds no two entries for one board type and number, before and after the checks that follow
 // the last option (which add the default requests). Then the whole program runs with the same
 // words: its exit code is one the README documents (0, 1 or 2), the port is opened at most once
-// and is closed at the end, and a command line the option loop refused never opens it.
+// and is closed at the end, a command line the option loop refused never opens it, and a run that
+// opened it (with no library there) ends with 1.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     Fail("the port was opened " + std::to_string(fake.serial.opens) + " times");
   if (fake.serial.isOpen) Fail("the port was left open");
   if (fake.serial.closes > fake.serial.opens) Fail("the port was closed more often than opened");
+  // With nothing at the far end of the line, a run that opened the port cannot reach its end.
+  if (fake.serial.opens != 0 && code != 1)
+    Fail("exit code " + std::to_string(code) + " without a library on the line");
   if (step != dl::Step::kGoOn || !validated) {
     if (fake.serial.opens != 0) Fail("a command line the checks refused opened the port");
     const int expected = step == dl::Step::kEndSuccess ? 0 : 1;
