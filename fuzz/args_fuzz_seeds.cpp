@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "seed_directories.h"
+
 namespace {
 
 struct Seed {
@@ -42,20 +44,8 @@ const std::vector<Seed>& Seeds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: args_fuzz_seeds SEED_DIR CORPUS_DIR\n");
-    return 1;
-  }
-  const std::filesystem::path seeds(argv[1]);
-  const std::filesystem::path corpus(argv[2]);
-  std::error_code error;
-  std::filesystem::remove_all(seeds, error);
-  std::filesystem::create_directories(seeds, error);
-  std::filesystem::create_directories(corpus, error);
-  if (!std::filesystem::is_directory(seeds) || !std::filesystem::is_directory(corpus)) {
-    std::fprintf(stderr, "args_fuzz_seeds: cannot make %s and %s\n", argv[1], argv[2]);
-    return 1;
-  }
+  std::filesystem::path seeds;
+  if (!dl::fuzz::PrepareSeedDirectories("args_fuzz_seeds", argc, argv, seeds)) return 1;
   int number = 0;
   for (const Seed& seed : Seeds()) {
     std::string input(1, static_cast<char>(seed.surroundings));
@@ -64,13 +54,7 @@ int main(int argc, char** argv) {
       input += seed.words[i];
     }
     const std::filesystem::path path = seeds / ("seed" + std::to_string(number++));
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written =
-        file != nullptr && std::fwrite(input.data(), 1, input.size(), file) == input.size();
-    if (file == nullptr || std::fclose(file) != 0 || !written) {
-      std::fprintf(stderr, "args_fuzz_seeds: cannot write into %s\n", argv[1]);
-      return 1;
-    }
+    if (!dl::fuzz::WriteSeed("args_fuzz_seeds", path, input)) return 1;
   }
   return 0;
 }

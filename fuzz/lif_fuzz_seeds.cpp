@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lif_writer.h"
+#include "seed_directories.h"
 
 namespace {
 
@@ -31,30 +32,11 @@ LifDescription Typical() {
   return lif;
 }
 
-bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lif_fuzz_seeds SEED_DIR CORPUS_DIR\n");
-    return 1;
-  }
-  const std::filesystem::path seeds(argv[1]);
-  const std::filesystem::path corpus(argv[2]);
-  std::error_code error;
-  std::filesystem::remove_all(seeds, error);
-  std::filesystem::create_directories(seeds, error);
-  std::filesystem::create_directories(corpus, error);
-  if (!std::filesystem::is_directory(seeds) || !std::filesystem::is_directory(corpus)) {
-    std::fprintf(stderr, "lif_fuzz_seeds: cannot make %s and %s\n", argv[1], argv[2]);
-    return 1;
-  }
+  std::filesystem::path seeds;
+  if (!dl::fuzz::PrepareSeedDirectories("lif_fuzz_seeds", argc, argv, seeds)) return 1;
 
   std::vector<std::vector<std::uint8_t>> files;
   files.push_back(BuildLif(Typical()));
@@ -78,10 +60,9 @@ int main(int argc, char** argv) {
   files.push_back(cut);
 
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!Write(seeds / ("seed" + std::to_string(i) + ".lif"), files[i])) {
-      std::fprintf(stderr, "lif_fuzz_seeds: cannot write into %s\n", argv[1]);
+    if (!dl::fuzz::WriteSeed("lif_fuzz_seeds", seeds / ("seed" + std::to_string(i) + ".lif"),
+                             files[i]))
       return 1;
-    }
   }
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "line_cases.h"
 #include "line_script.h"
 #include "platform/fake/fake_platform.h"
+#include "seed_directories.h"
 
 namespace {
 
@@ -113,30 +114,11 @@ std::vector<std::string> Run(const LineCase& c, dl::fake::SerialPeer& peer) {
   return fake.serial.writes;
 }
 
-bool Write(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: line_fuzz_seeds SEED_DIR CORPUS_DIR\n");
-    return 1;
-  }
-  const std::filesystem::path seeds(argv[1]);
-  const std::filesystem::path corpus(argv[2]);
-  std::error_code error;
-  std::filesystem::remove_all(seeds, error);
-  std::filesystem::create_directories(seeds, error);
-  std::filesystem::create_directories(corpus, error);
-  if (!std::filesystem::is_directory(seeds) || !std::filesystem::is_directory(corpus)) {
-    std::fprintf(stderr, "line_fuzz_seeds: cannot make %s and %s\n", argv[1], argv[2]);
-    return 1;
-  }
+  std::filesystem::path seeds;
+  if (!dl::fuzz::PrepareSeedDirectories("line_fuzz_seeds", argc, argv, seeds)) return 1;
 
   int number = 0;
   for (const Seed& seed : Seeds()) {
@@ -167,10 +149,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string name = "seed" + std::to_string(number++) + "_" + seed.caseName;
-    if (!Write(seeds / name, input)) {
-      std::fprintf(stderr, "line_fuzz_seeds: cannot write into %s\n", argv[1]);
-      return 1;
-    }
+    if (!dl::fuzz::WriteSeed("line_fuzz_seeds", seeds / name, input)) return 1;
     std::printf("%s: %zu bytes, %zu host writes\n", name.c_str(), input.size(), recorded.size());
   }
   return 0;
