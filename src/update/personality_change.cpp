@@ -2,6 +2,7 @@
 
 #include "monitor/board_connect.h"
 #include "monitor/board_identity.h"
+#include "update/unreadable_board.h"
 
 namespace dl {
 
@@ -13,10 +14,7 @@ bool WriteAndConfirm(const ComLine& line, char letter, std::uint8_t number,
   Console& console = line.console;
   std::uint16_t now = 0;
   if (WritePersonality(line, CODE_AREA_APPLICATION, personality) != MEM_READ_OK) {
-    console.Printf(
-        "Error: Could not read where board %c%d keeps its personality; the personality is not "
-        "written.\n",
-        letter, number);
+    SayPersonalityUnreachable(console, letter, number);
     return false;
   }
   if (ReadPersonality(line, CODE_AREA_APPLICATION, now) != MEM_READ_OK) {
@@ -53,9 +51,7 @@ int ChangePersonality(const ComLine& line, BoardTypeId type, std::uint8_t number
   std::uint16_t current = 0;
   bool changed = false;
   if (ReadPersonality(line, CODE_AREA_APPLICATION, current) != MEM_READ_OK) {
-    console.Printf(
-        "Error: Could not read the personality of board %c%d; nothing is written to it.\n", letter,
-        number);
+    SayPersonalityUnreadable(console, letter, number);
   } else {
     console.Printf("Board personality is currently = 0x%X\n", static_cast<unsigned>(current));
     if (current == kUnsetPersonality) {

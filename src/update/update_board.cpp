@@ -9,6 +9,7 @@
 #include "monitor/memory_commands.h"
 #include "serial/receive.h"
 #include "update/download_exchange.h"
+#include "update/unreadable_board.h"
 
 namespace dl {
 
@@ -131,9 +132,7 @@ unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::
 
   std::uint16_t current = 0;
   if (ReadPersonality(line, area, current) != MEM_READ_OK) {
-    console.Printf(
-        "Error: Could not read the personality of board %c%d; nothing is written to it.\n", letter,
-        number);
+    SayPersonalityUnreadable(console, letter, number);
     return UPDATE_ERROR;
   }
   console.Printf("Board personality = 0x%X\n", static_cast<unsigned>(current));
@@ -170,10 +169,7 @@ unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::
     console.Printf("Preserving current personality.\n");
   }
   if (WritePersonality(line, area, value) != MEM_READ_OK) {
-    console.Printf(
-        "Error: Could not read where board %c%d keeps its personality; the personality is not "
-        "written.\n",
-        letter, number);
+    SayPersonalityUnreachable(console, letter, number);
     return UPDATE_ERROR;
   }
   DisconnectBoard(line, kDisconnectLimitMs);
