@@ -1,6 +1,6 @@
-// What every seed program does around its seeds: the seed directory made afresh (the seeds are
+// What every seed program does around its starting inputs: their directory made afresh (they are
 // written anew on each run), the corpus directory made when missing but never emptied (what the
-// fuzzer found on earlier runs stays), and each seed written as one file.
+// fuzzer found on earlier runs stays), and each input written as one file.
 #pragma once
 
 #include <cstdint>
