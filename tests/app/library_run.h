@@ -11,6 +11,7 @@
 #include "app_harness.h"
 #include "library_model.h"
 #include "support/library_images.h"
+#include "support/occurrences.h"
 
 namespace dl::test {
 
@@ -65,14 +66,6 @@ class LibraryRun {
   fake::FakePlatform fake;
   std::unique_ptr<sim::LibraryModel> model;
 };
-
-// How often `what` occurs in `text`.
-inline std::size_t Occurrences(const std::string& text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
-}
 
 // The text between the first `from` and the first `to` after it (both included); empty when
 // either is missing.

@@ -3,6 +3,7 @@
 
 #include "board_image.h"
 #include "library_line.h"
+#include "support/occurrences.h"
 
 namespace dl::test {
 namespace {
@@ -22,13 +23,6 @@ sim::Scenario With(std::initializer_list<const char*> settings) {
   for (const char* setting : settings)
     EXPECT_EQ(sim::ApplyScenarioLine(scenario, setting), "") << setting;
   return scenario;
-}
-
-int Count(const std::string& text, std::string_view what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
 }
 
 TEST(SimThrottle, BytesTakeTenBitsAt38400InBothDirections) {
@@ -132,7 +126,7 @@ TEST(SimFaults, MainBoardIgnoresItsConnectUntilTheLibraryReboots) {
     std::string seen;
     ASSERT_TRUE(line.ReadUntil("ALIVE", seen));
     line.ReadQuiet();
-    EXPECT_EQ(Count(line.Command("CO M ") + line.ReadQuiet(8000), "ALIVE"), always ? 0 : 1);
+    EXPECT_EQ(Occurrences(line.Command("CO M ") + line.ReadQuiet(8000), "ALIVE"), always ? 0u : 1u);
   }
 }
 
@@ -141,7 +135,7 @@ TEST(SimFaults, RebootThatNeverGreetsKeepsChattering) {
   line.Send("reboot\r\n");
   const std::string said = line.ReadFor(150000);
   EXPECT_EQ(said.find("ALIVE"), std::string::npos);
-  EXPECT_GE(Count(said, "boot:"), 149);
+  EXPECT_GE(Occurrences(said, "boot:"), 149u);
   EXPECT_TRUE(line.model().Booting());
   line.Send("CO M \r\n");
   EXPECT_EQ(line.ReadFor(3000).find("ALIVE"), std::string::npos);
@@ -162,7 +156,7 @@ TEST(SimFaults, NoiseLinesHoldNothingTheHostLooksFor) {
     start = end == std::string::npos ? heard.size() : end + 1;
     if (one.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ#>sx") == std::string::npos) noise += one;
   }
-  EXPECT_GE(Count(noise, "\n"), 8) << heard;
+  EXPECT_GE(Occurrences(noise, "\n"), 8u) << heard;
   // Noise never splits a unit: the byte read still follows the address echo directly.
   EXPECT_NE(heard.find("RB 10120 \r\n40\r\n"), std::string::npos) << heard;
 }

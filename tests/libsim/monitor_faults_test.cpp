@@ -5,19 +5,13 @@
 
 #include "library_line.h"
 #include "monitor_words.h"
+#include "support/occurrences.h"
 
 namespace dl::test {
 namespace {
 
 using sim::BoardId;
 using namespace std::chrono_literals;
-
-int Count(const std::string& text, std::string_view what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
-}
 
 class SimMonitorFaults : public ::testing::TestWithParam<bool> {
  protected:
@@ -199,7 +193,7 @@ TEST_P(SimMonitorFaults, ReadBabblesPastTheHostsLimitInsteadOfAnswering) {
   std::string seen;
   ASSERT_TRUE(line.ReadUntil("MONITOR", seen));  // the prompt's '>' is left for the next ">RB"
   EXPECT_GE(line.Now() - start, 40000ms);
-  EXPECT_GE(Count(line.heard(), "\r\n"), 38);
+  EXPECT_GE(Occurrences(line.heard(), "\r\n"), 38u);
   const HostRead next = ReadLikeHost(line, 0x10120);
   EXPECT_TRUE(next.marker);
   EXPECT_EQ(next.value, 0x40u);
@@ -217,7 +211,7 @@ TEST_P(SimMonitorFaults, ReadBabblesBetweenTheAddressAndTheValue) {
   EXPECT_LT(line.Now() - start, 1s);
   ASSERT_TRUE(line.ReadUntil("\r\n40\r\nMONITOR>", seen));
   EXPECT_GE(line.Now() - start, 40000ms);
-  EXPECT_GE(Count(seen, "\r\n"), 40);
+  EXPECT_GE(Occurrences(seen, "\r\n"), 40u);
 }
 
 TEST_P(SimMonitorFaults, ConnectBabblesBeforeItsGreeting) {
@@ -239,7 +233,7 @@ TEST_P(SimMonitorFaults, NextCommandCutsTheBabbleShort) {
   EXPECT_FALSE(line.WaitForKeyword("ALIVE", 40000, seen));
   line.Send("CO S4\r\n");
   const std::string after = line.ReadQuiet(70000);
-  EXPECT_EQ(Count(after, "ALIVE"), 1) << after;
+  EXPECT_EQ(Occurrences(after, "ALIVE"), 1u) << after;
   EXPECT_EQ(line.model().Routed(), (BoardId{'S', 4}));
   EXPECT_EQ(line.model().FaultHits({'S', 3}).at("connect_babble"), 1);
 }

@@ -4,19 +4,13 @@
 
 #include "library_line.h"
 #include "monitor_words.h"
+#include "support/occurrences.h"
 
 namespace dl::test {
 namespace {
 
 using sim::BoardId;
 using namespace std::chrono_literals;
-
-int Count(const std::string& text, std::string_view what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-    ++n;
-  return n;
-}
 
 // Reads a byte the way the host does: ">RB", the address echo, then the value.
 std::optional<std::uint32_t> ReadByteLikeHost(LibraryLine& line, std::uint32_t address) {
@@ -56,12 +50,12 @@ TEST(SimRouting, PresentBoardGreetsAndDisconnectEchoesOnce) {
     sim::Scenario scenario;
     scenario.echo = echo;
     LibraryLine line(scenario);
-    EXPECT_EQ(Count(line.Command("CO S3"), "ALIVE"), 1);
+    EXPECT_EQ(Occurrences(line.Command("CO S3"), "ALIVE"), 1u);
     EXPECT_EQ(line.model().Routed(), (BoardId{'S', 3}));
     line.Send("\r\n\r\n");
     const std::string afterGreeting = line.ReadQuiet();
     const std::string disconnect = line.Command("CO 0") + line.ReadQuiet();
-    EXPECT_EQ(Count(afterGreeting + disconnect, ">CO 0"), 1) << afterGreeting << disconnect;
+    EXPECT_EQ(Occurrences(afterGreeting + disconnect, ">CO 0"), 1u) << afterGreeting << disconnect;
     EXPECT_FALSE(line.model().Routed());
   }
 }
@@ -208,8 +202,8 @@ TEST(SimReboot, GreetsAfterItsDelayAndHearsNothingMeanwhile) {
   ASSERT_TRUE(line.ReadUntil("ALIVE", seen));
   EXPECT_GE(line.Now() - start, 2500ms);
   EXPECT_LT(line.Now() - start, 2510ms);
-  EXPECT_EQ(Count(seen, "boot:"), 2) << seen;
-  EXPECT_EQ(Count(seen + line.ReadQuiet(), "ALIVE"), 1);
+  EXPECT_EQ(Occurrences(seen, "boot:"), 2u) << seen;
+  EXPECT_EQ(Occurrences(seen + line.ReadQuiet(), "ALIVE"), 1u);
   EXPECT_FALSE(line.model().Routed());
   EXPECT_EQ(line.model().Reboots(), 1);
   EXPECT_EQ(line.model().CommandsTo("M").back(), "reboot");

@@ -6,38 +6,28 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "console/console.h"
 #include "library_model.h"
-#include "platform/fake/fake_platform.h"
-#include "serial/com_port.h"
+#include "serial/com_line_fixture.h"
 
 namespace dl::test {
 
-class SimLineTest : public ::testing::Test {
+class SimLineTest : public ComLineTest {
  protected:
   // Builds the library from the scenario (with these settings applied) and opens the port to it.
   void Start(const std::vector<std::string>& settings = {}) {
     for (const std::string& setting : settings)
       ASSERT_EQ(sim::ApplyScenarioLine(scenario, setting), "") << setting;
     model = std::make_unique<sim::LibraryModel>(scenario);
-    fake.serial.peer = model.get();
-    ASSERT_EQ(OpenComPort(line, fake.Get(), 1), 0);
+    OpenWith(model.get());
   }
 
   // What the host wrote, and printed, since the last call.
   std::string TakeWritten() { return std::exchange(fake.serial.written, std::string()); }
   std::string TakeOutput() { return std::exchange(fake.terminal.output, std::string()); }
 
-  long long NowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(fake.clock.now).count();
-  }
-
-  fake::FakePlatform fake;
-  Console console{fake.terminal};
-  std::unique_ptr<platform::SerialPort> handle;
-  ComLine line{fake.clock, console, handle};
   sim::Scenario scenario;
   std::unique_ptr<sim::LibraryModel> model;
 };

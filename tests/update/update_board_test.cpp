@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/library_images.h"
+#include "support/occurrences.h"
 #include "support/sim_line.h"
 
 namespace dl::test {
@@ -38,13 +39,6 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
     return std::string(chain.version.begin(), chain.version.end());
   }
 
-  std::size_t Count(const std::string& text, std::string_view what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-      ++n;
-    return n;
-  }
-
   // Sled 3 asks for its third block naming another board: two requests are answered, the third
   // ends the call and the board is left as it is, connected.
   void ExpectRefusedRequest(const char* fault, const char* message) {
@@ -55,7 +49,7 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
               UPDATE_ERROR);
     const std::string output = TakeOutput();
     EXPECT_TRUE(output.ends_with(message)) << output;
-    EXPECT_EQ(Count(output, "Send "), 2u) << output;
+    EXPECT_EQ(Occurrences(output, "Send "), 2u) << output;
     EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
     EXPECT_EQ(model->Routed(), (sim::BoardId{'S', 3}));
   }
@@ -90,7 +84,7 @@ TEST_P(Update, ABoardWithAnotherVersionTakesTheImageAndKeepsItsPersonality) {
                        "Preserving current personality.\n"))
       << output;
   const std::string written = TakeWritten();
-  EXPECT_EQ(Count(written, "DL M  00010000 \r\n"), 1u);
+  EXPECT_EQ(Occurrences(written, "DL M  00010000 \r\n"), 1u);
   EXPECT_TRUE(written.ends_with("WF 101a0 12 \r\nWF 101a1 34 \r\nCO 0\r\n\r\n\r\n")) << written;
 
   EXPECT_EQ(Held({'M', 0}, 0x10000, image.size()), WithPersonality(image, 0x10000, 0x1234));
@@ -164,7 +158,7 @@ TEST_P(Update, AStalledDownloadIsRestartedOnceAfterSixSeconds) {
   const auto image = ApplicationImage('M', "5.03.0012");
   std::uint16_t personality = 0;
   EXPECT_EQ(Application(BOARD_MAIN, 0, image, 0x10000, false, personality, false), UPDATE_OK);
-  EXPECT_EQ(Count(TakeWritten(), "DL M  00010000 \r\n"), 2u);
+  EXPECT_EQ(Occurrences(TakeWritten(), "DL M  00010000 \r\n"), 2u);
   EXPECT_EQ(std::count(fake.clock.sleeps.begin(), fake.clock.sleeps.end(), 6000u), 1);
   EXPECT_NE(TakeOutput().find("\n\nSend Bytes 00000000 00000400"), std::string::npos)
       << "the restart begins after an empty line";
@@ -180,7 +174,7 @@ TEST_P(Update, ADownloadThatStallsTwiceFails) {
             UPDATE_FAILED);
   EXPECT_TRUE(TakeOutput().ends_with("Update Board M0 failed.\n"));
   const std::string written = TakeWritten();
-  EXPECT_EQ(Count(written, "DL M  00010000 \r\n"), 2u);
+  EXPECT_EQ(Occurrences(written, "DL M  00010000 \r\n"), 2u);
   EXPECT_EQ(written.find("WF"), std::string::npos);
 }
 
@@ -246,7 +240,7 @@ TEST_P(Update, AStalledBootDownloadIsRestartedOnceLikeAnApplication) {
   EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_PICKER, 0, BootImage("1.00.0004"), 0, false,
                         nullptr, false, "", 0),
             UPDATE_OK);
-  EXPECT_EQ(Count(TakeWritten(), "DB P  00000000 \r\n"), 2u);
+  EXPECT_EQ(Occurrences(TakeWritten(), "DB P  00000000 \r\n"), 2u);
   EXPECT_EQ(Version({'P', 0}, sim::Area::kBoot), "1.00.0004");
 }
 
