@@ -34,10 +34,12 @@ int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personali
 
 int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality) {
   std::uint32_t address = 0;
-  if (GetPersonalityAddress(line, area, address) != MEM_READ_OK) return MEM_READ_FAILED;
-  WriteMemByte(line, address, static_cast<std::uint8_t>(personality >> 8));
-  WriteMemByte(line, address + 1, static_cast<std::uint8_t>(personality & 0xFFu));
-  return MEM_READ_OK;
+  if (GetPersonalityAddress(line, area, address) != MEM_READ_OK)
+    return PERSONALITY_WRITE_UNREACHABLE;
+  const int high = WriteMemByte(line, address, static_cast<std::uint8_t>(personality >> 8));
+  const int low = WriteMemByte(line, address + 1, static_cast<std::uint8_t>(personality & 0xFFu));
+  return high == MEM_WRITE_OK && low == MEM_WRITE_OK ? PERSONALITY_WRITE_OK
+                                                     : PERSONALITY_WRITE_UNCONFIRMED;
 }
 
 int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address) {

@@ -20,7 +20,14 @@ inline constexpr std::size_t kVersionTextLength = 9;
 
 int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address);
 int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality);
+
+// WritePersonality's results.
+inline constexpr int PERSONALITY_WRITE_OK = 0;           // both bytes written and echoed
+inline constexpr int PERSONALITY_WRITE_UNREACHABLE = 1;  // P could not be read: nothing written
+inline constexpr int PERSONALITY_WRITE_UNCONFIRMED = 2;  // written, but an echo did not come
+
 // Writes the high byte at P, then the low byte at P + 1. Writes nothing when P could not be read.
+// Whether the value took, only reading it back tells.
 int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality);
 
 int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address);

@@ -11,7 +11,9 @@ int ReadMemByte(const ComLine& line, std::uint32_t address, std::uint8_t& value)
   // The reading goes on either way: the echo check below tells a broken reply.
   const bool sawReply = WaitForKeywords(line, {">RB"}, kMemoryCommandLimitMs) == 0;
   std::uint32_t echo = 0;
-  if (ReadHexNumber(line, echo) != 0 || echo != address) {
+  const int echoed = ReadHexNumber(line, echo);
+  if (echoed == HEX_NUMBER_CUT_SHORT) return MEM_READ_FAILED;
+  if (echoed != HEX_NUMBER_WHOLE || echo != address) {
     line.console.Printf("Wrong address\n");
     return MEM_READ_FAILED;
   }
@@ -36,8 +38,9 @@ int ReadMemWord(const ComLine& line, std::uint32_t address, std::uint32_t& value
 int WriteMemByte(const ComLine& line, std::uint32_t address, std::uint8_t value) {
   SendString(line, Format("%s %lx %x \r\n", "WF", static_cast<unsigned long>(address),
                           static_cast<unsigned>(value)));
-  WaitForKeywords(line, {">WF"}, kMemoryCommandLimitMs);
-  return SkipLine(line);
+  if (WaitForKeywords(line, {">WF"}, kMemoryCommandLimitMs) != 0) return MEM_WRITE_UNCONFIRMED;
+  SkipLine(line);
+  return MEM_WRITE_OK;
 }
 
 }  // namespace dl

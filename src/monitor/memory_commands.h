@@ -1,8 +1,9 @@
 // Single bytes of a board's memory, read with "RB" and written with "WF".
 //
 // A read whose answer does not come whole (the ">RB" never seen in time, an address echo that is
-// not the address asked for, a value that does not arrive or does not fit a byte) is reported as
-// failed, so that nothing read off a broken line is ever written back to a board.
+// not the address asked for or that a time-out cut short, a value that does not arrive or does not
+// fit a byte) is reported as failed, so that nothing read off a broken line is ever written back
+// to a board. A write is confirmed by its ">WF" echo; whether it took, only a read tells.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +15,22 @@ namespace dl {
 inline constexpr int MEM_READ_OK = 0;
 inline constexpr int MEM_READ_FAILED = 1;
 
+inline constexpr int MEM_WRITE_OK = 0;
+inline constexpr int MEM_WRITE_UNCONFIRMED = 1;  // no ">WF" echo within the limit
+
 inline constexpr std::uint32_t kMemoryCommandLimitMs = 36000;
 
 // Reads the byte at `address` into `value` (0 when the address echo is wrong, after "Wrong
-// address\n"; the value is then left on the line).
+// address\n"; the value is then left on the line). An echo that a time-out cut short fails the
+// read without that message: nothing says the board named another address.
 int ReadMemByte(const ComLine& line, std::uint32_t address, std::uint8_t& value);
 
 // The little-endian 32-bit value at address .. address + 3, read from the highest byte down. All
 // four bytes are asked for even when one of them fails.
 int ReadMemWord(const ComLine& line, std::uint32_t address, std::uint32_t& value);
 
-// Writes one byte; SkipLine's result over the rest of the reply, which callers may ignore.
+// Writes one byte: MEM_WRITE_OK when the board echoed ">WF" in time (the rest of that line is
+// then passed over), MEM_WRITE_UNCONFIRMED when it did not.
 int WriteMemByte(const ComLine& line, std::uint32_t address, std::uint8_t value);
 
 }  // namespace dl

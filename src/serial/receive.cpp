@@ -53,16 +53,17 @@ std::uint32_t ReadHexNumber(const ComLine& line) {
 int ReadHexNumber(const ComLine& line, std::uint32_t& value) {
   value = 0;
   char c = 0;
-  if (ReadNonBlank(line, c) != 0) return 1;
+  if (ReadNonBlank(line, c) != 0) return HEX_NUMBER_CUT_SHORT;
   unsigned digit = ReplyHexDigit(c);
   // A reply that does not start with a digit is broken; its callers find that out by other means
   // (the address echo, the end of the line), so the number reads as 0 and nothing more is taken.
-  if (digit > kHexDigitMax) return 1;
+  if (digit > kHexDigitMax) return HEX_NUMBER_NO_DIGIT;
   value = digit;
   for (;;) {
-    if (ReadCharUpper(line, c) != 0) return 1;  // cut short: the last digits may be missing
+    // Cut short: the last digits may be missing.
+    if (ReadCharUpper(line, c) != 0) return HEX_NUMBER_CUT_SHORT;
     digit = ReplyHexDigit(c);
-    if (digit > kHexDigitMax) return 0;
+    if (digit > kHexDigitMax) return HEX_NUMBER_WHOLE;
     value = value * 16 + digit;  // unsigned: longer numbers keep their low 32 bits
   }
 }

@@ -32,9 +32,13 @@ unsigned ReplyHexDigit(char c);
 // 32 bits kept. The character that ends it is consumed; a time-out ends it with the digits read so
 // far. When no character comes, or the first one after the blanks is no digit, the result is 0.
 std::uint32_t ReadHexNumber(const ComLine& line);
-// The same number, and whether it came whole: 0 when at least one digit came and a character
-// that is no digit ended it; 1 when no digit came, or a time-out cut the number short (`value`
-// then holds what was read, 0 without a digit). A value that feeds a write must come whole.
+// How a hexadecimal number came off the line.
+inline constexpr int HEX_NUMBER_WHOLE = 0;      // digits, ended by a character that is no digit
+inline constexpr int HEX_NUMBER_NO_DIGIT = 1;   // the first character after the blanks is no digit
+inline constexpr int HEX_NUMBER_CUT_SHORT = 2;  // a time-out came before or between the digits
+
+// The same number, and how it came (`value` holds what was read, 0 without a digit). A value
+// that feeds a write must come whole.
 int ReadHexNumber(const ComLine& line, std::uint32_t& value);
 
 // Reads up to and including the next line feed: 0, or 1 when a read timed out first.

@@ -50,12 +50,16 @@ TEST_P(BrokenRead, IsReportedAsFailed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, BrokenRead,
+    // "Wrong address" only where the board named another address; a reply that a time-out cut
+    // short says nothing of the kind.
     ::testing::Values(BrokenReadCase{"WrongAddressEcho", ">RB 10121 2a\r\n", "Wrong address\n"},
-                      BrokenReadCase{"NoAnswer", "", "Wrong address\n"},
+                      BrokenReadCase{"EchoNotANumber", ">RB x10120 2a\r\n", "Wrong address\n"},
+                      BrokenReadCase{"NoAnswer", "", ""},
+                      BrokenReadCase{"EchoCutShort", ">RB 101", ""},
                       BrokenReadCase{"ValueNeverComes", ">RB 10120 \r\n", ""},
                       BrokenReadCase{"ValueCutShort", ">RB 10120 2", ""},
                       BrokenReadCase{"ValueTooLargeForAByte", ">RB 10120 1ff\r\n", ""},
-                      BrokenReadCase{"NoReplyMarker", "RB 10120 2a\r\n", "Wrong address\n"}),
+                      BrokenReadCase{"NoReplyMarker", "RB 10120 2a\r\n", ""}),
     [](const ::testing::TestParamInfo<BrokenReadCase>& info) { return info.param.name; });
 
 TEST_F(MemoryCommands, AWordIsReadFromItsHighestByteDownAndItsBytesAreLittleEndian) {

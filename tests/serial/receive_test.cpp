@@ -84,6 +84,7 @@ struct HexCase {
   const char* line;
   std::uint32_t value;
   const char* rest;  // what is still on the line afterwards
+  int status;        // how the number came
 };
 
 void PrintTo(const HexCase& c, std::ostream* os) {
@@ -96,19 +97,23 @@ TEST_P(ReadHexNumberTest, ReadsUpToAndIncludingTheCharacterThatEndsTheNumber) {
   const HexCase& c = GetParam();
   peer.Send(c.line);
   Open();
-  EXPECT_EQ(ReadHexNumber(line), c.value);
+  std::uint32_t value = 0;
+  EXPECT_EQ(ReadHexNumber(line, value), c.status);
+  EXPECT_EQ(value, c.value);
   EXPECT_EQ(Rest(line), c.rest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stops, ReadHexNumberTest,
-    ::testing::Values(HexCase{"BlankSkippedLowerCaseRaised", " 1a2\rX", 0x1A2, "X"},
-                      HexCase{"StopsAtColon", "12:X", 0x12, "X"},
-                      HexCase{"AllBlanksBefore", "\r\n\t ff 7", 0xFF, "7"},
-                      HexCase{"KeepsTheLowThirtyTwoBits", "123456789aBc\n", 0x56789ABC, ""},
-                      HexCase{"TimeOutKeepsTheDigitsSoFar", "7f", 0x7F, ""},
-                      HexCase{"NoDigitFirstReadsAsZero", "G12", 0, "12"},
-                      HexCase{"NothingComesReadsAsZero", "", 0, ""}),
+    ::testing::Values(
+        HexCase{"BlankSkippedLowerCaseRaised", " 1a2\rX", 0x1A2, "X", HEX_NUMBER_WHOLE},
+        HexCase{"StopsAtColon", "12:X", 0x12, "X", HEX_NUMBER_WHOLE},
+        HexCase{"AllBlanksBefore", "\r\n\t ff 7", 0xFF, "7", HEX_NUMBER_WHOLE},
+        HexCase{"KeepsTheLowThirtyTwoBits", "123456789aBc\n", 0x56789ABC, "", HEX_NUMBER_WHOLE},
+        HexCase{"TimeOutKeepsTheDigitsSoFar", "7f", 0x7F, "", HEX_NUMBER_CUT_SHORT},
+        HexCase{"NoDigitFirstReadsAsZero", "G12", 0, "12", HEX_NUMBER_NO_DIGIT},
+        HexCase{"NothingComesReadsAsZero", "", 0, "", HEX_NUMBER_CUT_SHORT},
+        HexCase{"OnlyBlanksThenSilenceIsCutShort", " \r\n", 0, "", HEX_NUMBER_CUT_SHORT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveTest, ReadHexNumberThatStopsArrivingEndsAtTheFirstTimeOut) {
