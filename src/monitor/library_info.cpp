@@ -11,6 +11,12 @@ bool IsBlank(char c) {
   return c == '\r' || c == '\n' || c == ' ' || c == '\t';
 }
 
+// The monitor's texts end at a NUL, whatever the line brings after it.
+std::string UpToFirstNul(std::string text) {
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+  return text;
+}
+
 // The serial number as it stands behind "Serial Number:": blanks skipped, then everything up to
 // the next blank, 14 characters at most. False when the line fell silent first (`serialNumber`
 // is then empty); otherwise the rest of its line is skipped and SkipLine's result returned in
@@ -26,7 +32,7 @@ bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, int& skip)
     if (IsBlank(c)) break;
     text += c;
   }
-  serialNumber = std::move(text);
+  serialNumber = UpToFirstNul(std::move(text));
   skip = SkipLine(line);
   return true;
 }
@@ -47,7 +53,7 @@ bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
   char first = 0;
   char second = 0;
   if (ReadChar(line, first) != 0 || ReadChar(line, second) != 0) return false;
-  prefix = {first, second};
+  prefix = UpToFirstNul({first, second});
   skip = SkipLine(line);
   return true;
 }
@@ -109,19 +115,24 @@ void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& p
 
 int DecideUnlearn(Console& console, const std::string& serialNumber, const std::string& prefix,
                   UnlearnState& state) {
-  if (serialNumber.empty()) return LIBRARY_INFO_NO_SERIAL;  // a prefix never comes without one
-  if (serialNumber.size() < 5) {
-    console.Printf("Invalid serial number %s\n", serialNumber.c_str());
-    state = UNLEARN_BAD_SERIAL;
-  } else {
-    const long tail = SerialNumberTail(serialNumber);
-    if (tail > kUnlearnSerialThreshold) {
-      state = UNLEARN_NOT_REQUIRED;
-    } else if (tail != 0) {
-      state = UNLEARN_UNDECIDED;
+  // An empty serial number decides nothing; a prefix (one read behind a serial number that a NUL
+  // emptied) still does.
+  int status = LIBRARY_INFO_NO_SERIAL;
+  if (!serialNumber.empty()) {
+    if (serialNumber.size() < 5) {
+      console.Printf("Invalid serial number %s\n", serialNumber.c_str());
+      state = UNLEARN_BAD_SERIAL;
+    } else {
+      const long tail = SerialNumberTail(serialNumber);
+      if (tail > kUnlearnSerialThreshold) {
+        state = UNLEARN_NOT_REQUIRED;
+      } else if (tail != 0) {
+        state = UNLEARN_UNDECIDED;
+      }
     }
+    status = LIBRARY_INFO_SERIAL_ONLY;
   }
-  if (prefix.empty()) return LIBRARY_INFO_SERIAL_ONLY;
+  if (prefix.empty()) return status;
   if (prefix == "10") {
     if (state == UNLEARN_UNDECIDED) state = UNLEARN_REQUIRED;
   } else if (prefix != "B0") {

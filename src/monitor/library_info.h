@@ -32,7 +32,8 @@ inline constexpr int LIBRARY_INFO_NO_SERIAL = 1;    // nothing
 inline constexpr int LIBRARY_INFO_SERIAL_ONLY = 2;  // a serial number, no prefix
 
 // Asks for the version and fills in what it could read: the serial number (at most 14
-// characters; empty when it did not come whole) and the two-character prefix (or empty).
+// characters; empty when it did not come whole) and the two-character prefix (or empty). Both
+// end at the first NUL that came with them.
 void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& prefix);
 
 // Empties both texts, runs QueryVersion and moves `state` by what came. Returns one of the

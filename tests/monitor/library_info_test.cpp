@@ -56,7 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                      UNLEARN_UNDECIDED, 0, ""},
         DecisionCase{"OtherPrefixOverridesABadSerial", "1234", "7Z", UNLEARN_UNKNOWN,
                      UNLEARN_NOT_REQUIRED, 0, "Invalid serial number 1234\n"},
-        DecisionCase{"NoSerialNumber", "", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN, 1, ""}),
+        DecisionCase{"NoSerialNumber", "", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN, 1, ""},
+        DecisionCase{"NoSerialNumberButAPrefix", "", "7Z", UNLEARN_UNKNOWN, UNLEARN_NOT_REQUIRED, 0,
+                     ""}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
 class VersionQuery : public SimLineTest, public ::testing::WithParamInterface<bool> {};
@@ -142,6 +144,53 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenReplyCase{"ErrorLogWithoutSerialNumber", "Unknown command: ver\r\nMONITOR>", "", "",
                         "Got Monitor keyword.\n"}),
     [](const ::testing::TestParamInfo<BrokenReplyCase>& info) { return info.param.name; });
+
+// The monitor's texts end at a NUL: what follows one on the line is not part of them.
+struct NulCase {
+  const char* name;
+  std::string reply;
+  const char* serialNumber;
+  const char* prefix;
+  int result;
+  UnlearnState state;
+  const char* output;
+};
+
+void PrintTo(const NulCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class VersionReplyWithNul : public ComLineTest, public ::testing::WithParamInterface<NulCase> {};
+
+TEST_P(VersionReplyWithNul, EndsTheSerialNumberAndThePrefixThere) {
+  const NulCase& c = GetParam();
+  peer.Send(c.reply);
+  Open();
+  std::string serialNumber;
+  std::string prefix;
+  UnlearnState state = UNLEARN_UNKNOWN;
+  EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), c.result);
+  EXPECT_EQ(serialNumber, c.serialNumber);
+  EXPECT_EQ(prefix, c.prefix);
+  EXPECT_EQ(state, c.state);
+  EXPECT_EQ(fake.terminal.output, c.output);
+}
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, VersionReplyWithNul,
+    ::testing::Values(NulCase{"InsideBoth",
+                              "Serial Number: LS00\0"
+                              "12345\r\nDISPLAY:  0x1\0\r\nMONITOR>"s,
+                              "LS00", "1", LIBRARY_INFO_WITH_PREFIX, UNLEARN_NOT_REQUIRED,
+                              "Invalid serial number LS00\n"},
+                      // An empty serial number decides nothing, and an empty prefix neither.
+                      NulCase{"FirstOfBoth",
+                              "Serial Number: \0LS0005000\r\nDISPLAY:  0x\0"
+                              "0\r\nMONITOR>"s,
+                              "", "", LIBRARY_INFO_NO_SERIAL, UNLEARN_UNKNOWN, ""}),
+    [](const ::testing::TestParamInfo<NulCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace dl::test
