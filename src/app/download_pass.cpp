@@ -22,8 +22,21 @@ struct Download {
   bool ownFile;
   std::span<const std::uint8_t> file;
   int mode = PERSONALITY_VERIFY;
-  std::uint16_t personality = 0;  // shared by every board of the request
+  std::uint16_t personality = 0;  // this board's own: what one board holds never reaches the next
 };
+
+// The personality an application download gives board `number`: the identity request that names
+// this board (or all boards of its type), else the library's identity to match or keep.
+void ChoosePersonality(const Run& run, Download& download, std::uint8_t number) {
+  if (download.kind != PassKind::kApplication) return;
+  if (const auto identity = FindIdentityForType(run.identity, download.request.boardType, number)) {
+    download.mode = PERSONALITY_NEW;
+    download.personality = *identity;
+  } else {
+    download.mode = download.ownFile ? PERSONALITY_KEEP : PERSONALITY_VERIFY;
+    download.personality = run.libraryPersonality;
+  }
+}
 
 void LogOutcome(Run& run, const std::string& command, std::string_view outcome) {
   if (run.options.logEnabled && run.options.log)
@@ -109,15 +122,6 @@ Step RunPass(Run& run, PassKind kind) {
     const std::string& file = ownFile ? request.ownFile : run.options.lifFileName;
 
     Download download{kind, request, ownFile, {}};
-    if (kind == PassKind::kApplication) {
-      if (const auto identity = FindIdentityForType(run.identity, request.boardType)) {
-        download.mode = PERSONALITY_NEW;
-        download.personality = *identity;
-      } else {
-        download.mode = ownFile ? PERSONALITY_KEEP : PERSONALITY_VERIFY;
-        download.personality = run.libraryPersonality;
-      }
-    }
     char letter = ' ';
     std::uint8_t count = 0;
     GetBoardLetter(request.boardType, letter);
@@ -133,12 +137,15 @@ Step RunPass(Run& run, PassKind kind) {
     }
 
     if (count == 0 || request.boardNumber != 0) {
+      ChoosePersonality(run, download, request.boardNumber);
       DownloadOneBoard(run, download, request.boardNumber,
                        CommandLine(download, file, letter, request.boardNumber, false));
       continue;
     }
-    for (std::uint8_t board = 1; board <= count; ++board)
+    for (std::uint8_t board = 1; board <= count; ++board) {
+      ChoosePersonality(run, download, board);
       DownloadOneBoard(run, download, board, CommandLine(download, file, letter, board, true));
+    }
   }
   return Step::kGoOn;
 }

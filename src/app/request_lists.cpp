@@ -101,11 +101,13 @@ void ApplyDefaultRequests(BoardTargetList& application, BoardTargetList& identit
   identity.count = kDefaults.size();
 }
 
-std::optional<std::uint16_t> FindIdentityForType(const BoardTargetList& identity,
-                                                 BoardTypeId type) {
+std::optional<std::uint16_t> FindIdentityForType(const BoardTargetList& identity, BoardTypeId type,
+                                                 std::uint8_t number) {
   std::optional<std::uint16_t> value;
   for (std::uint32_t i = 0; i < identity.count; ++i) {
-    if (identity.entries[i].boardType == type) value = identity.entries[i].identityValue;
+    const BoardTarget& entry = identity.entries[i];
+    if (entry.boardType != type) continue;
+    if (entry.boardNumber == 0 || entry.boardNumber == number) value = entry.identityValue;
   }
   return value;
 }

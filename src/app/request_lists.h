@@ -78,8 +78,11 @@ int ParseIdentityValue(std::string_view text, std::uint16_t& value);
 // checked before its download, and their download-bound identities.
 void ApplyDefaultRequests(BoardTargetList& application, BoardTargetList& identity);
 
-// The identity value that the list gives this board type (the last request of the type, whatever
-// its board number); nullopt when there is none.
-std::optional<std::uint16_t> FindIdentityForType(const BoardTargetList& identity, BoardTypeId type);
+// The identity value that the list gives one board: the last request of its type that names
+// either this board number or all boards of the type (number 0); nullopt when there is none. A
+// value asked for one drive sled thus goes to that sled alone; the single-board kinds always have
+// number 0.
+std::optional<std::uint16_t> FindIdentityForType(const BoardTargetList& identity, BoardTypeId type,
+                                                 std::uint8_t number);
 
 }  // namespace dl

@@ -19,7 +19,7 @@ constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
 
 PassImage Refused(std::string output) {
   PassImage pass;
-  pass.result = 1;
+  pass.result = PASS_REFUSED;
   pass.output = std::move(output);
   return pass;
 }
@@ -45,11 +45,28 @@ bool CheckLibraryType(LifImage file, LifHeader& header, PassImage& pass) {
     pass = Refused("Unknown libtype\n");
     return false;
   }
-  // The header itself must be there; a directory that claims more than the file holds does not
-  // matter as long as what this request uses lies within the file.
+  // The header must be there whole, and the directory it counts within the file: a file that
+  // claims more than it holds is not the file it was made as.
   const LifCheck check = CheckLifHeader(file, header);
-  if (check.status == LIF_CHECK_SHORT_HEADER) {
+  if (check.status != LIF_CHECK_OK) {
     pass = Refused(check.message);
+    return false;
+  }
+  return true;
+}
+
+// The data of the entry the pass downloads: within the file, and something to download.
+bool CheckEntryData(LifImage file, const LifHeader& header, const LifDirectoryEntry& entry,
+                    PassImage& pass) {
+  if (const LifCheck check = GetEntryData(file, header, entry, pass.image);
+      check.status != LIF_CHECK_OK) {
+    pass = Refused(pass.output + check.message);
+    return false;
+  }
+  if (pass.image.empty()) {
+    pass = Refused(pass.output + Format("Error: The LIF entry (%s) holds no data; there is nothing "
+                                        "to download.\n",
+                                        entry.name.data()));
     return false;
   }
   return true;
@@ -111,13 +128,10 @@ PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const 
   if (FindLifEntry(LifDirectory(file, header), type, entry) == 0) {
     pass.output += Format("Skipping board type %.*s, not in LIF\n",
                           static_cast<int>(GetBoardName(type).size()), GetBoardName(type).data());
-    pass.result = 0;
+    pass.result = PASS_NOTHING_TO_DO;
     return pass;
   }
-  if (const LifCheck check = GetEntryData(file, header, entry, pass.image);
-      check.status != LIF_CHECK_OK) {
-    return Refused(pass.output + check.message);
-  }
+  if (!CheckEntryData(file, header, entry, pass)) return pass;
   if (entry.revision.major < kFirstMajorRevision) {
     return Refused(pass.output +
                    "Error: The LIF file is a SCSI enabled file, however the library is LUN-1 "
@@ -142,10 +156,7 @@ PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file) {
   LifDirectoryEntry entry;
   if (FindLifEntry(LifDirectory(file, header), BOARD_BOOT, entry) == 0)
     return Refused("Cannot find boot code in LIF.\n");
-  if (const LifCheck check = GetEntryData(file, header, entry, pass.image);
-      check.status != LIF_CHECK_OK) {
-    return Refused(check.message);
-  }
+  if (!CheckEntryData(file, header, entry, pass)) return pass;
   pass.loadAddress = entry.flashAddress;
   pass.ready = true;
   return pass;

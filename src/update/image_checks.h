@@ -25,22 +25,27 @@ inline constexpr std::size_t kOwnImageMaxBytes = LIF_IMAGE_MAX_BYTES;
 // 0x4000. Own boot images load at 0.
 std::uint32_t OwnApplicationLoadAddress(BoardTypeId type);
 
+// A pass's own results when its checks stop it.
+inline constexpr unsigned PASS_NOTHING_TO_DO = 0;  // the LIF has no image for this board type
+inline constexpr unsigned PASS_REFUSED = 1;        // the file must not go into this library
+
 // The outcome of a pass's checks.
 struct PassImage {
   bool ready = false;   // go on and download `image`
-  unsigned result = 0;  // when not ready: the pass's own result (0: nothing to do; 1: refused)
+  unsigned result = 0;  // when not ready: PASS_NOTHING_TO_DO or PASS_REFUSED
   std::string output;   // what the checks print, in order, whatever the outcome
   std::span<const std::uint8_t> image;
   std::uint32_t loadAddress = 0;
   std::string revision;  // "5.03.0012"; empty for an own file or boot code
 };
 
-// The application pass's checks: for a LIF file the library type, the identity record and (in
-// PERSONALITY_VERIFY) its match with `personality`, the board's entry and its major revision.
+// The application pass's checks: for a LIF file the library type and a directory that lies
+// within the file, the identity record and (in PERSONALITY_VERIFY) its match with `personality`,
+// the board's entry, its data (within the file, and not empty) and its major revision.
 PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const std::uint8_t> file,
                                 int mode, std::uint16_t personality, bool identityCheck);
 
-// The boot pass's checks: for a LIF file the library type and the boot entry.
+// The boot pass's checks: for a LIF file the library type, the directory and the boot entry.
 PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file);
 
 }  // namespace dl

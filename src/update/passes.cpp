@@ -19,17 +19,20 @@ void PrintUpdating(Console& console, BoardTypeId type) {
 }  // namespace
 
 unsigned UpdateApplication(const ComLine& line, BoardTypeId type, std::uint8_t number, bool ownFile,
-                           std::span<const std::uint8_t> file, int mode, std::uint16_t& personality,
+                           std::span<const std::uint8_t> file, int mode, std::uint16_t personality,
                            bool verify, const DownloadSettings& settings) {
   const PassImage pass =
       CheckApplicationImage(type, ownFile, file, mode, personality, settings.identityCheck);
   line.console.Print(pass.output);
-  if (!pass.ready) return pass.result;
+  if (!pass.ready) {
+    if (pass.result != PASS_NOTHING_TO_DO) return pass.result;
+    return verify ? UPDATE_NOT_NEEDED : UPDATE_ERROR;
+  }
 
   PrintUpdating(line.console, type);
   const unsigned result =
       UpdateBoard(line, CODE_AREA_APPLICATION, type, number, pass.image, pass.loadAddress,
-                  mode == PERSONALITY_NEW, &personality, verify, pass.revision, settings.blockSize);
+                  mode == PERSONALITY_NEW, personality, verify, pass.revision, settings.blockSize);
   line.clock.SleepMs(kAfterDownloadPauseMs);
   if (result == UPDATE_FAILED) {
     const std::string_view name = GetBoardName(type);
@@ -47,8 +50,8 @@ unsigned UpdateBootCode(const ComLine& line, BoardTypeId type, std::uint8_t numb
 
   PrintUpdating(line.console, type);
   const unsigned result =
-      UpdateBoard(line, CODE_AREA_BOOT, type, number, pass.image, pass.loadAddress, false, nullptr,
-                  verify, "", settings.blockSize);
+      UpdateBoard(line, CODE_AREA_BOOT, type, number, pass.image, pass.loadAddress, false,
+                  std::nullopt, verify, "", settings.blockSize);
   line.clock.SleepMs(kAfterDownloadPauseMs);
   return result;
 }

@@ -16,10 +16,12 @@ struct DownloadSettings {
   std::uint16_t blockSize = 0;  // 0, or the count that replaces every request's own
 };
 
-// UpdateBoard's result, or 1 when a check refused the image, or 0 when the LIF has no image for
-// this board type. `personality` is passed on to UpdateBoard by reference.
+// UpdateBoard's result, or 1 when a check refused the image. When the LIF has no image for this
+// board type, the board got nothing: UPDATE_NOT_NEEDED for a request that asks first (the LIF
+// decides what such a run updates), UPDATE_ERROR for a board the operator named. `personality` is
+// this board's value, passed on to UpdateBoard.
 unsigned UpdateApplication(const ComLine& line, BoardTypeId type, std::uint8_t number, bool ownFile,
-                           std::span<const std::uint8_t> file, int mode, std::uint16_t& personality,
+                           std::span<const std::uint8_t> file, int mode, std::uint16_t personality,
                            bool verify, const DownloadSettings& settings);
 
 // UpdateBoard's result, or 1 when a check refused the image.

@@ -13,7 +13,7 @@ bool WriteAndConfirm(const ComLine& line, char letter, std::uint8_t number,
                      std::uint16_t personality) {
   Console& console = line.console;
   std::uint16_t now = 0;
-  if (WritePersonality(line, CODE_AREA_APPLICATION, personality) != MEM_READ_OK) {
+  if (WritePersonality(line, CODE_AREA_APPLICATION, personality) == PERSONALITY_WRITE_UNREACHABLE) {
     SayPersonalityUnreachable(console, letter, number);
     return false;
   }
@@ -22,6 +22,7 @@ bool WriteAndConfirm(const ComLine& line, char letter, std::uint8_t number,
     return false;
   }
   console.Printf("Board personality is now = 0x%X\n", static_cast<unsigned>(now));
+  // The value read back decides, whatever the echoes of the writes said.
   if (now == personality) return true;
   console.Printf("Error: Failure writing new personality.\n");
   return false;

@@ -94,8 +94,34 @@ unsigned AfterBootCode(const ComLine& line, BoardTypeId type, std::uint8_t numbe
     line.console.Printf("After auto-reboot, failed to connect to board %c%d.\n", letter, number);
     return UPDATE_ERROR;
   }
-  if (ClearVersion(line, CODE_AREA_APPLICATION, letter) != MEM_READ_OK) return UPDATE_ERROR;
+  if (ClearVersion(line, CODE_AREA_APPLICATION, letter) != CLEAR_VERSION_OK) return UPDATE_ERROR;
   return UPDATE_OK;
+}
+
+// Writes the personality after the download, reads it back and disconnects. UPDATE_OK when the
+// board echoed both writes and holds the value; otherwise UPDATE_ERROR after a message that says
+// what it holds. A board whose personality address cannot be read again is left as it is.
+unsigned WriteAndConfirmPersonality(const ComLine& line, CodeArea area, char letter,
+                                    std::uint8_t number, std::uint16_t value) {
+  Console& console = line.console;
+  const int written = WritePersonality(line, area, value);
+  if (written == PERSONALITY_WRITE_UNREACHABLE) {
+    SayPersonalityUnreachable(console, letter, number);
+    return UPDATE_ERROR;
+  }
+  std::uint16_t found = 0;
+  const int readBack = ReadPersonality(line, area, found);
+  const bool echoed = written == PERSONALITY_WRITE_OK;
+  unsigned result = UPDATE_OK;
+  if (readBack != MEM_READ_OK) {
+    SayPersonalityUnconfirmed(console, letter, number, value);
+    result = UPDATE_ERROR;
+  } else if (!echoed || found != value) {
+    SayPersonalityNotTaken(console, letter, number, value, found, echoed);
+    result = UPDATE_ERROR;
+  }
+  DisconnectBoard(line, kDisconnectLimitMs);
+  return result;
 }
 
 }  // namespace
@@ -107,21 +133,38 @@ int ClearVersion(const ComLine& line, CodeArea area, char letter) {
         "ClearVersion: could not read the version address of board %c; nothing is written to "
         "it.\n",
         letter);
-    return MEM_READ_FAILED;
+    return CLEAR_VERSION_FAILED;
   }
   line.console.Printf("ClearVersion: after GetVersionAddress vp=%lx\n",
                       static_cast<unsigned long>(address));
-  if (area == CODE_AREA_BOOT) return MEM_READ_OK;  // only application code is cleared
+  if (area == CODE_AREA_BOOT) return CLEAR_VERSION_OK;  // only application code is cleared
   const std::optional<AddressRange> range = ApplicationVersionRange(letter);
-  if (!range || address < range->lowest || address > range->highest) return MEM_READ_OK;
+  if (!range || address < range->lowest || address > range->highest) return CLEAR_VERSION_OK;
   line.console.Printf("Clearing old application code.\n");
-  WriteMemByte(line, address + 4, 0);
-  return MEM_READ_OK;
+  const std::uint32_t cleared = address + 4;
+  const bool echoed = WriteMemByte(line, cleared, 0) == MEM_WRITE_OK;
+  std::uint8_t found = 0;
+  if (ReadMemByte(line, cleared, found) != MEM_READ_OK) {
+    line.console.Printf(
+        "Error: Could not read the application version of board %c back at 0x%lx after clearing "
+        "it; it is not confirmed.\n",
+        letter, static_cast<unsigned long>(cleared));
+    return CLEAR_VERSION_FAILED;
+  }
+  if (!echoed || found != 0) {
+    line.console.Printf(
+        "Error: Board %c did not %s the clearing of its application version: 0x0 was written at "
+        "0x%lx, 0x%X was found.\n",
+        letter, echoed ? "keep" : "confirm", static_cast<unsigned long>(cleared),
+        static_cast<unsigned>(found));
+    return CLEAR_VERSION_FAILED;
+  }
+  return CLEAR_VERSION_OK;
 }
 
 unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::uint8_t number,
                      std::span<const std::uint8_t> image, std::uint32_t loadAddress,
-                     bool personalityUpdate, std::uint16_t* personality, bool verify,
+                     bool personalityUpdate, std::optional<std::uint16_t> personality, bool verify,
                      std::string_view revision, std::uint16_t blockSize) {
   Console& console = line.console;
   const char letter = BoardWireName(type, number)[0];
@@ -136,8 +179,9 @@ unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::
     return UPDATE_ERROR;
   }
   console.Printf("Board personality = 0x%X\n", static_cast<unsigned>(current));
-  if (type == BOARD_DRIVE_SLED && current == kKeptSledPersonality && personality != nullptr)
-    *personality = kKeptSledPersonality;
+  // The sled's own rule, for this sled only.
+  if (type == BOARD_DRIVE_SLED && current == kKeptSledPersonality && personality)
+    personality = kKeptSledPersonality;
 
   if (verify) {
     bool unreadable = false;
@@ -162,18 +206,13 @@ unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::
   }
 
   std::uint16_t value = current;
-  if (personalityUpdate && personality != nullptr) {
+  if (personalityUpdate && personality) {
     value = *personality;
     console.Printf("Updating personality to 0x%X\n", static_cast<unsigned>(value));
   } else {
     console.Printf("Preserving current personality.\n");
   }
-  if (WritePersonality(line, area, value) != MEM_READ_OK) {
-    SayPersonalityUnreachable(console, letter, number);
-    return UPDATE_ERROR;
-  }
-  DisconnectBoard(line, kDisconnectLimitMs);
-  return UPDATE_OK;
+  return WriteAndConfirmPersonality(line, area, letter, number, value);
 }
 
 }  // namespace dl

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -20,19 +21,26 @@ inline constexpr unsigned UPDATE_NOT_NEEDED = 2;
 inline constexpr unsigned UPDATE_NO_CONNECT = 3;
 inline constexpr unsigned UPDATE_FAILED = 4;  // stalled twice
 
-// `personality` is the caller's value: written after the download when `personalityUpdate` is
-// set, and replaced by 0xF5FF when a drive sled holds that value already (later sleds of the same
-// request then receive it too). None in the boot pass. `blockSize`, when not 0, replaces the count
+// `personality` is the value written after the download when `personalityUpdate` is set; a drive
+// sled that holds 0xF5FF keeps it instead. The value is this board's alone: the caller's stays as
+// it was, so the next board of a request starts from the request's own value. None in the boot
+// pass. After the write the personality is read back; a board that did not echo the write, or
+// that holds another value, has failed (UPDATE_ERROR). `blockSize`, when not 0, replaces the count
 // of every request. `revision` is what the board's version text must equal for the download to
 // be skipped (only asked when `verify` is set).
 unsigned UpdateBoard(const ComLine& line, CodeArea area, BoardTypeId type, std::uint8_t number,
                      std::span<const std::uint8_t> image, std::uint32_t loadAddress,
-                     bool personalityUpdate, std::uint16_t* personality, bool verify,
+                     bool personalityUpdate, std::optional<std::uint16_t> personality, bool verify,
                      std::string_view revision, std::uint16_t blockSize);
 
+// ClearVersion's results.
+inline constexpr int CLEAR_VERSION_OK = 0;      // cleared and read back, or nothing to clear
+inline constexpr int CLEAR_VERSION_FAILED = 1;  // the address unreadable, or the write not kept
+
 // After new boot code the old application no longer fits it: spoils the application's version
-// text (a NUL after its fourth character) so that no revision will ever equal it. Returns
-// MEM_READ_FAILED, after its message, when the version's address could not be read.
+// text (a NUL after its fourth character) so that no revision will ever equal it, and reads the
+// byte back. Returns CLEAR_VERSION_FAILED, after its message, when the version's address could
+// not be read or the board did not keep the NUL.
 int ClearVersion(const ComLine& line, CodeArea area, char letter);
 
 }  // namespace dl

@@ -137,17 +137,33 @@ TEST(RequestLists, DefaultsFillFourSlotsOfBothListsAndLeaveTheRestAlone) {
   EXPECT_FALSE(application.allBoardsRequested[BOARD_DRIVE_SLED]);
 }
 
-TEST(RequestLists, TheLastIdentityOfATypeGivesItsValueWhateverItsNumber) {
+TEST(RequestLists, AnIdentityGoesToTheBoardItNamesOrToEveryBoardOfItsType) {
   BoardTargetList identity;
   identity.entries[0] = {BOARD_DRIVE_SLED, 1, true, 0xF0FF, "", false};
   identity.entries[1] = {BOARD_MAIN, 0, false, 0x1111, "", false};
-  identity.entries[2] = {BOARD_DRIVE_SLED, 2, true, 0xF5FF, "", false};
+  identity.entries[2] = {BOARD_DRIVE_SLED, 3, true, 0xF0F0, "", false};
   identity.entries[3] = {BOARD_PICKER, 0, true, 0x2222, "", false};  // beyond count
   identity.count = 3;
-  EXPECT_EQ(FindIdentityForType(identity, BOARD_DRIVE_SLED), std::optional<std::uint16_t>(0xF5FF));
-  EXPECT_EQ(FindIdentityForType(identity, BOARD_MAIN), std::optional<std::uint16_t>(0x1111));
-  EXPECT_EQ(FindIdentityForType(identity, BOARD_PICKER), std::nullopt);
-  EXPECT_EQ(FindIdentityForType(identity, BOARD_DISPLAY), std::nullopt);
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_DRIVE_SLED, 1),
+            std::optional<std::uint16_t>(0xF0FF));
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_DRIVE_SLED, 3),
+            std::optional<std::uint16_t>(0xF0F0));
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_DRIVE_SLED, 2), std::nullopt) << "named by none";
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_MAIN, 0), std::optional<std::uint16_t>(0x1111));
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_PICKER, 0), std::nullopt);
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_DISPLAY, 0), std::nullopt);
+
+  // A request for all sleds reaches every sled; one later in the list for one sled overrides it
+  // there, and an earlier one is overridden by it.
+  identity.entries[3] = {BOARD_DRIVE_SLED, 0, false, 0x5555, "", false};
+  identity.entries[4] = {BOARD_DRIVE_SLED, 6, false, 0x6666, "", false};
+  identity.count = 5;
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_DRIVE_SLED, 1),
+            std::optional<std::uint16_t>(0x5555));
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_DRIVE_SLED, 2),
+            std::optional<std::uint16_t>(0x5555));
+  EXPECT_EQ(FindIdentityForType(identity, BOARD_DRIVE_SLED, 6),
+            std::optional<std::uint16_t>(0x6666));
 }
 
 }  // namespace

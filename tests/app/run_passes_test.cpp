@@ -114,14 +114,98 @@ TEST(ApplicationPass, ABoardWhosePersonalityCannotBeReadIsNotWrittenTo) {
   EXPECT_EQ(run.Version({'D', 0}), "5.03.0012") << "the next board is updated";
 }
 
-TEST(ApplicationPass, ADriveSledHoldingF5ffPassesItToTheLaterSleds) {
+// A drive sled that holds 0xF5FF keeps it; the sleds after it start from the request's own value,
+// both as the value to write and as the identity to match.
+TEST(ApplicationPass, ADriveSledHoldingF5ffKeepsItAndTheLaterSledsGetTheRequestsValue) {
   LibraryRun run;
   run.Set("app S1 5.03.0011 0xf5ff");
-  run.fake.files.files["lib.lif"] = LibraryLifBytes({.identities = {0xF1FF, 0xF5FF}});
-  const ProgramResult result = run.Run({"/F", "lib.lif", "/S0", "/KS00xF0FF"});
+  for (std::uint8_t sled = 2; sled <= 6; ++sled)
+    run.Set("app S" + std::to_string(sled) + " 5.03.0011 0xffff");
+  const ProgramResult result = run.Run({"/F", "lib.lif", "/O"});
   EXPECT_EQ(result.exitCode, 0) << result.output;
-  for (std::uint8_t sled = 1; sled <= 6; ++sled)
-    EXPECT_EQ(run.Personality({'S', sled}), 0xF5FF) << int(sled);
+  EXPECT_EQ(run.Personality({'S', 1}), 0xF5FF);
+  EXPECT_EQ(Occurrences(result.output, "Updating personality to 0xF5FF\n"), 1u);
+  for (std::uint8_t sled = 2; sled <= 6; ++sled) {
+    EXPECT_EQ(run.Personality({'S', sled}), 0xF0FF) << int(sled);
+    EXPECT_NE(run.Log().find("-> Board 'S" + std::to_string(sled) + "'"), std::string::npos);
+  }
+  EXPECT_EQ(Occurrences(result.output, "Updating personality to 0xF0FF\n"), 5u);
+}
+
+TEST(ApplicationPass, ASledHoldingF5ffDoesNotChangeTheIdentityTheNextSledsAreMatchedWith) {
+  LibraryRun run;
+  run.Set("app S1 5.03.0011 0xf5ff");
+  const ProgramResult result = run.Run({"/F", "lib.lif", "/S0", "/O"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output.find("You have a different library"), std::string::npos);
+  EXPECT_EQ(Occurrences(result.output, "Identity match found.\n"), 6u);
+  EXPECT_EQ(run.Personality({'S', 1}), 0xF5FF);
+  for (std::uint8_t sled = 2; sled <= 6; ++sled) {
+    EXPECT_EQ(run.Personality({'S', sled}), 0xF0FF) << "kept";
+    EXPECT_EQ(run.Version({'S', sled}), "5.03.0012");
+  }
+  EXPECT_EQ(run.Log().find("failed"), std::string::npos) << run.Log();
+}
+
+// An identity asked for one sled goes to that sled alone; its COMMAND line shows it, and the other
+// sled's line shows none, since that sled keeps what it holds.
+TEST(ApplicationPass, AnIdentityForOneSledGoesToThatSledOnly) {
+  LibraryRun run;
+  const ProgramResult result = run.Run({"/F", "lib.lif", "/S1", "/S3", "/KS30xF0F0", "/O"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("COMMAND: Application Download[lib.lif] -> Board 'S1'\n"
+                               "Verifying personality match between LIF and library...\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find(
+                "COMMAND: Application Download[lib.lif], Identity[0xf0f0] -> Board 'S3'\n"),
+            std::string::npos);
+  EXPECT_EQ(run.Personality({'S', 1}), 0xF0FF) << "kept";
+  EXPECT_EQ(run.Personality({'S', 3}), 0xF0F0);
+  EXPECT_EQ(Occurrences(result.output, "Updating personality to 0xF0F0\n"), 1u);
+  EXPECT_NE(run.Log().find("COMMAND: Application Download[lib.lif] -> Board 'S1'\r\n"
+                           "COMMAND: Application Download[lib.lif], Identity[0xf0f0] -> Board "
+                           "'S3'\r\n"),
+            std::string::npos)
+      << run.Log();
+}
+
+TEST(ApplicationPass, APersonalityThatDoesNotTakeFailsTheBoard) {
+  LibraryRun run;
+  run.Set("fault M wf_ignored always");
+  const ProgramResult result = run.Run({"/F", "lib.lif", "/M", "/D", "/KM0xF1F0", "/O"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.output.find("Updating personality to 0xF1F0\n"
+                               "Error: The personality of board M0 did not take: 0xF1F0 was "
+                               "written, 0xFFFF was found.\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(run.Personality({'M', 0}), 0xFFFF);
+  EXPECT_NE(run.Log().find("-> Board 'M' failed.\r\n"), std::string::npos) << run.Log();
+  const std::string summary = result.output.substr(result.output.find("Command Summary"));
+  EXPECT_EQ(summary.find("Board 'M'"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Board 'D'"), std::string::npos) << "the next board is updated";
+}
+
+// A board type the LIF holds no image for got nothing: a board the operator named has failed; one
+// of the default requests was not needed, since the LIF decides what the default run updates.
+TEST(ApplicationPass, ABoardTheLifHasNoImageForIsNeverInTheSummary) {
+  for (const bool named : {true, false}) {
+    LibraryRun run;
+    run.fake.files.files["lib.lif"] = LibraryLifBytes({.withPicker = false});
+    std::vector<std::string> args{"/F", "lib.lif", "/O"};
+    if (named) args.push_back("/P");
+    const ProgramResult result = run.Run(args);
+    EXPECT_EQ(result.exitCode, named ? 2 : 0) << result.output;
+    EXPECT_NE(result.output.find("Skipping board type picker  , not in LIF\n"), std::string::npos);
+    const std::string summary = result.output.substr(result.output.find("Command Summary"));
+    EXPECT_EQ(summary.find("Board 'P'"), std::string::npos) << summary;
+    const std::string line = named ? "COMMAND: Application Download[lib.lif] -> Board 'P' failed."
+                                   : "COMMAND: Application Download[lib.lif], Identity[0xffff] -> "
+                                     "Board 'P' not needed.  Skipping board.";
+    EXPECT_NE(run.Log().find(line + "\r\n"), std::string::npos) << run.Log();
+    EXPECT_TRUE(run.CommandsTo("P").empty());
+  }
 }
 
 TEST(ApplicationPass, ALongFileNameIsNeitherCutFromTheCommandLineNorFromTheSummary) {

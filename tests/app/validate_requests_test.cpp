@@ -108,18 +108,22 @@ TEST(ValidationDefaults, ALifFileAloneAsksForEveryBoardWithTheDefaultIdentities)
   ASSERT_EQ(run.identity.count, 4u);
   EXPECT_EQ(run.identity.entries[0].identityValue, 0xFFFF);  // the K request had no effect
   EXPECT_EQ(run.identity.entries[3].boardNumber, 0);         // neither had the sled's
-  EXPECT_EQ(FindIdentityForType(run.identity, BOARD_DRIVE_SLED),
-            std::optional<std::uint16_t>(0xF0FF));
+  for (std::uint8_t sled = 1; sled <= 6; ++sled) {
+    EXPECT_EQ(FindIdentityForType(run.identity, BOARD_DRIVE_SLED, sled),
+              std::optional<std::uint16_t>(0xF0FF));
+  }
   EXPECT_EQ(run.boot.count, 0u);
 }
 
-TEST(ValidationDefaults, TwoSledIdentitiesGiveTheLastValueToEverySled) {
+TEST(ValidationDefaults, TwoSledIdentitiesGiveEachSledItsOwnValue) {
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/F", "lib.lif", "/S1", "/S2", "/KS10xF0FF", "/KS20xF5FF"}),
             Step::kGoOn);
   ASSERT_EQ(ValidateRequests(harness.run()), 0);
   EXPECT_EQ(harness.run().application.count, 2u);
-  EXPECT_EQ(FindIdentityForType(harness.run().identity, BOARD_DRIVE_SLED),
+  EXPECT_EQ(FindIdentityForType(harness.run().identity, BOARD_DRIVE_SLED, 1),
+            std::optional<std::uint16_t>(0xF0FF));
+  EXPECT_EQ(FindIdentityForType(harness.run().identity, BOARD_DRIVE_SLED, 2),
             std::optional<std::uint16_t>(0xF5FF));
 }
 

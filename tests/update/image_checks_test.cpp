@@ -208,10 +208,53 @@ TEST(UntrustedLif, AnIdentityRecordBeyondTheFileIsRefusedOnlyWhereItIsRead) {
   EXPECT_TRUE(Application(file, BOARD_MAIN, PERSONALITY_NEW).ready);
 }
 
-TEST(UntrustedLif, ADirectoryLongerThanTheFileDoesNotRefuseEntriesWithinIt) {
+// A directory that runs past the end of the file: the file is not what it was made as, so no
+// request of it goes ahead, not even one for an entry that lies within what was read.
+TEST(UntrustedLif, ADirectoryThatRunsPastTheEndOfTheFileIsRefused) {
   lif::LifDescription lif = LibraryLif();
-  lif.directoryLength = 0x10000;
-  EXPECT_TRUE(Application(lif::BuildLif(lif), BOARD_DRIVE_SLED).ready);
+  lif.directoryLength = 0x100000;
+  const auto file = lif::BuildLif(lif);
+  const PassImage sled = Application(file, BOARD_DRIVE_SLED);
+  EXPECT_FALSE(sled.ready);
+  EXPECT_EQ(sled.result, PASS_REFUSED);
+  EXPECT_NE(sled.output.find("Error: The LIF directory reaches past the end of the file: 32768 "
+                             "entries at file offset 0x00000020"),
+            std::string::npos)
+      << sled.output;
+  EXPECT_FALSE(CheckBootImage(false, file).ready);
+
+  // The smallest such file: header, one identity entry and its record, while the header counts
+  // twelve entries. It is refused, not taken as a LIF without the board's image.
+  lif::LifDescription small;
+  small.entries.push_back(
+      lif::Entry(BOARD_IDENTITY, lif::IdentityRecord(std::vector<std::uint16_t>{0xF1FF, 0xF0FF})));
+  small.appendEod = false;
+  small.directoryLength = 12 * 32;
+  const auto smallFile = lif::BuildLif(small);
+  ASSERT_EQ(smallFile.size(), 68u);
+  const PassImage main = Application(smallFile, BOARD_MAIN);
+  EXPECT_EQ(main.result, PASS_REFUSED);
+  EXPECT_EQ(main.output,
+            "Error: The LIF directory reaches past the end of the file: 12 entries at file offset "
+            "0x00000020, but the file holds 68 bytes.\n");
+}
+
+TEST(UntrustedLif, AnEntryWithoutDataIsRefused) {
+  lif::LifDescription lif = LibraryLif();
+  lif.entries[1].data.clear();  // main
+  lif.entries[0].data.clear();  // boot
+  const auto file = lif::BuildLif(lif);
+  const PassImage main = Application(file, BOARD_MAIN);
+  EXPECT_FALSE(main.ready);
+  EXPECT_EQ(main.result, PASS_REFUSED);
+  EXPECT_EQ(main.output,
+            kVerifying + "Identity match found.\n" +
+                "Error: The LIF entry (main    ) holds no data; there is nothing to download.\n");
+  const PassImage boot = CheckBootImage(false, file);
+  EXPECT_EQ(boot.result, PASS_REFUSED);
+  EXPECT_EQ(boot.output,
+            "Error: The LIF entry (boot    ) holds no data; there is nothing to download.\n");
+  EXPECT_TRUE(Application(file, BOARD_DISPLAY).ready);
 }
 
 TEST(UntrustedLif, AFileShorterThanItsHeaderIsRefused) {

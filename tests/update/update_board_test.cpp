@@ -20,10 +20,10 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
 
   unsigned Application(BoardTypeId type, std::uint8_t number,
                        const std::vector<std::uint8_t>& image, std::uint32_t load,
-                       bool personalityUpdate, std::uint16_t& personality, bool verify,
+                       bool personalityUpdate, std::uint16_t personality, bool verify,
                        std::uint16_t blockSize = 0) {
     return UpdateBoard(line, CODE_AREA_APPLICATION, type, number, image, load, personalityUpdate,
-                       &personality, verify, "5.03.0012", blockSize);
+                       personality, verify, "5.03.0012", blockSize);
   }
 
   // What the board holds from `address` on, as many bytes as `image` has.
@@ -85,7 +85,13 @@ TEST_P(Update, ABoardWithAnotherVersionTakesTheImageAndKeepsItsPersonality) {
       << output;
   const std::string written = TakeWritten();
   EXPECT_EQ(Occurrences(written, "DL M  00010000 \r\n"), 1u);
-  EXPECT_TRUE(written.ends_with("WF 101a0 12 \r\nWF 101a1 34 \r\nCO 0\r\n\r\n\r\n")) << written;
+  // The personality goes back high byte first and is read back through its chain of addresses.
+  EXPECT_TRUE(
+      written.ends_with("WF 101a0 12 \r\nWF 101a1 34 \r\n"
+                        "RB 10123 \r\nRB 10122 \r\nRB 10121 \r\nRB 10120 \r\n"
+                        "RB 10147 \r\nRB 10146 \r\nRB 10145 \r\nRB 10144 \r\n"
+                        "RB 101a1 \r\nRB 101a0 \r\nCO 0\r\n\r\n\r\n"))
+      << written;
 
   EXPECT_EQ(Held({'M', 0}, 0x10000, image.size()), WithPersonality(image, 0x10000, 0x1234));
   const auto chain = model->Chain({'M', 0}, sim::Area::kApplication);
@@ -124,13 +130,11 @@ TEST_P(Update, ANewPersonalityIsWrittenAfterTheImageInItsBlockSize) {
   EXPECT_EQ(Held({'D', 0}, 0x10000, image.size()), WithPersonality(image, 0x10000, 0xF1FF));
 }
 
-TEST_P(Update, ASledThatHoldsF5ffKeepsItAndPassesItOn) {
+TEST_P(Update, ASledThatHoldsF5ffKeepsIt) {
   StartWith({"app S2 5.03.0011 0xf5ff"});
-  std::uint16_t personality = 0xF0FF;
   EXPECT_EQ(Application(BOARD_DRIVE_SLED, 2, ApplicationImage('S', "5.03.0012"), 0x4000, true,
-                        personality, false),
+                        0xF0FF, false),
             UPDATE_OK);
-  EXPECT_EQ(personality, 0xF5FF);
   EXPECT_TRUE(TakeOutput().ends_with("Updating personality to 0xF5FF\n"));
   EXPECT_EQ(model->Chain({'S', 2}, sim::Area::kApplication).personality, 0xF5FF);
   EXPECT_NE(TakeWritten().find("DL S2 00004000 \r\n"), std::string::npos);
@@ -181,8 +185,9 @@ TEST_P(Update, ADownloadThatStallsTwiceFails) {
 TEST_P(Update, BootCodeRestartsTheLibraryAndSpoilsTheOldApplicationVersion) {
   StartWith({"app M 5.03.0012 0xf1f1", "boot M 1.00.0003 0x0b0b"});
   const auto image = BootImage("1.00.0004");
-  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, image, 0, false, nullptr, true, "", 0),
-            UPDATE_OK);
+  EXPECT_EQ(
+      UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, image, 0, false, std::nullopt, true, "", 0),
+      UPDATE_OK);
   const std::string output = TakeOutput();
   EXPECT_NE(output.find("Board personality = 0xB0B\n"
                         "Verifying download required...  required!\n"),
@@ -213,7 +218,7 @@ TEST_P(Update, BootCodeRestartsTheLibraryAndSpoilsTheOldApplicationVersion) {
 TEST_P(Update, BootCodeWhoseLibraryDoesNotComeBackFailsTheBoard) {
   StartWith({"reboot_never_greets on"});
   EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, BootImage("1.00.0004"), 0, false,
-                        nullptr, false, "", 0),
+                        std::nullopt, false, "", 0),
             UPDATE_ERROR);
   EXPECT_TRUE(TakeOutput().ends_with("End DB...\nError attaching to library\n"));
   EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
@@ -235,10 +240,79 @@ TEST_P(Update, APersonalityWhoseAddressCannotBeReadAfterTheImageIsNotWritten) {
   EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
 }
 
+// The personality written after the image is read back; a board that did not echo the write or
+// does not hold the value has failed, and is disconnected. Ten reads find the personality before
+// the download and eight find its address for the write: the read-back starts with the board's
+// 19th read.
+struct ConfirmCase {
+  const char* name;
+  const char* fault;
+  const char* message;
+  std::uint16_t held;  // what the board holds afterwards
+};
+
+void PrintTo(const ConfirmCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PersonalityConfirmation : public SimLineTest,
+                                public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(PersonalityConfirmation, FailsTheBoardThatDoesNotHoldWhatWasWritten) {
+  // Without echo, a reply that did not come leaves the next one whole: each case shows its own
+  // failure rather than the ones that follow from it.
+  Start({"echo off", GetParam().fault});
+  EXPECT_EQ(
+      UpdateBoard(line, CODE_AREA_APPLICATION, BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"),
+                  0x10000, true, 0xF1F0, false, "5.03.0012", 0),
+      UPDATE_ERROR);
+  const std::string output = TakeOutput();
+  EXPECT_TRUE(
+      output.ends_with(std::string("Updating personality to 0xF1F0\n") + GetParam().message))
+      << output;
+  EXPECT_EQ(model->Chain({'M', 0}, sim::Area::kApplication).personality, GetParam().held);
+  const std::string written = TakeWritten();
+  EXPECT_GT(written.rfind("CO 0\r\n"), written.rfind("RB ")) << "disconnected all the same";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PersonalityConfirmation,
+    ::testing::Values(
+        ConfirmCase{"WriteIgnored", "fault M wf_ignored always",
+                    "Error: The personality of board M0 did not take: 0xF1F0 was written, 0xFFFF "
+                    "was found.\n",
+                    0xFFFF},
+        ConfirmCase{"HighByteNotEchoed", "fault M wf_silent nth 1",
+                    "Error: Board M0 did not confirm the write of its personality: 0xF1F0 was "
+                    "written, 0xFFF0 was found.\n",
+                    0xFFF0},
+        ConfirmCase{"ReadBackFails", "fault M rb_silent nth 19",
+                    "Error: Could not read the personality of board M0 back after writing 0xF1F0; "
+                    "it is not confirmed.\n",
+                    0xF1F0}),
+    [](const ::testing::TestParamInfo<ConfirmCase>& info) { return info.param.name; });
+
+TEST_P(Update, BootCodeWhoseClearedVersionDoesNotTakeFailsTheBoard) {
+  StartWith({"app M 5.03.0012 0xf1f1", "fault M wf_ignored at 0x10184"});
+  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, BootImage("1.00.0004"), 0, false,
+                        std::nullopt, false, "", 0),
+            UPDATE_ERROR);
+  EXPECT_TRUE(TakeOutput().ends_with(
+      "Clearing old application code.\n"
+      "Error: Board M did not keep the clearing of its application version: 0x0 was written at "
+      "0x10184, 0x2E was found.\n"));
+  const std::string written = TakeWritten();
+  const std::size_t cleared = written.find("WF 10184 0 \r\n");
+  ASSERT_NE(cleared, std::string::npos) << written;
+  EXPECT_EQ(written.find("WF", cleared + 1), std::string::npos)
+      << "no personality written after it";
+  EXPECT_EQ(Version({'M', 0}, sim::Area::kApplication), "5.03.0012");
+}
+
 TEST_P(Update, AStalledBootDownloadIsRestartedOnceLikeAnApplication) {
   StartWith({"silent_after 2 1"});
   EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_PICKER, 0, BootImage("1.00.0004"), 0, false,
-                        nullptr, false, "", 0),
+                        std::nullopt, false, "", 0),
             UPDATE_OK);
   EXPECT_EQ(Occurrences(TakeWritten(), "DB P  00000000 \r\n"), 2u);
   EXPECT_EQ(Version({'P', 0}, sim::Area::kBoot), "1.00.0004");
