@@ -1,5 +1,6 @@
 #include "app/library_contact.h"
 
+#include "app/unlearn_step.h"
 #include "console/banner.h"
 #include "monitor/board_identity.h"
 #include "monitor/library_attach.h"
@@ -48,10 +49,7 @@ Step ContactLibrary(Run& run) {
   if (OpenComPort(line, run.platform, run.options.comPort) != 0) return Step::kEndFailure;
   ReadSerialNumber(run, line);
   // A library that must forget what it learned is told so now, before anything is attached.
-  if (run.unlearnState == UNLEARN_REQUIRED) {
-    Unlearn(line);
-    run.unlearnState = UNLEARN_DONE;
-  }
+  if (run.unlearnState == UNLEARN_REQUIRED) UnlearnLibrary(run, line);
   if (AttachLibrary(line) != 0) return Step::kEndFailure;
   return CheckLibraryIdentity(run, line);
 }

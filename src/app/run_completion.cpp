@@ -1,5 +1,6 @@
 #include "app/run_completion.h"
 
+#include "app/unlearn_step.h"
 #include "console/log_file.h"
 #include "monitor/library_attach.h"
 #include "monitor/library_commands.h"
@@ -65,8 +66,7 @@ int CompleteRun(Run& run) {
   if (run.unlearnState != UNLEARN_REQUIRED) return Finish(run);
 
   run.platform.clock.SleepMs(kSettleMs);
-  Unlearn(line);
-  run.unlearnState = UNLEARN_DONE;
+  UnlearnLibrary(run, line);
   run.console.Printf("The unlearn command takes affect after rebooting the library.\n");
   run.console.Printf("The library will be rebooted now ...\n");
   if (AttachLibrary(line) != 0) {

@@ -230,6 +230,47 @@ TEST(Unlearn, ALibraryNotInRunModeIsAskedAgainAtTheEndAndUnlearnedThen) {
   EXPECT_EQ(run.model->Unlearns(), 1);
   EXPECT_EQ(std::count(run.fake.clock.sleeps.begin(), run.fake.clock.sleeps.end(), 5000u), 2)
       << "five seconds before the second reading and before the unlearn";
+  // "The library will be rebooted now" notwithstanding, the reboot comes from the attach, and only
+  // when the main board does not answer after the Run command. This library's main board still
+  // answers, so it is attached without one.
+  EXPECT_EQ(run.model->Reboots(), 0);
+}
+
+TEST(Unlearn, AMainBoardSilentAfterTheRunCommandIsRebootedByTheAttach) {
+  LibraryRun run;
+  run.Set("ver_silent until_run");
+  run.Set("serial LS0005000");
+  run.Set("prefix 10");
+  run.Set("main_no_connect after_run");
+  const ProgramResult result = run.Run({"/F", "lib.lif", "/M"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(run.model->Unlearns(), 1);
+  EXPECT_EQ(run.model->Reboots(), 1);
+}
+
+// An unlearn the library does not confirm: the run goes on to its end as asked, but does not call
+// itself a success, and the log says why.
+TEST(Unlearn, AnUnconfirmedUnlearnEndsTheRunWithTwo) {
+  for (const bool atTheEnd : {false, true}) {
+    LibraryRun run;
+    if (atTheEnd) run.Set("ver_silent until_run");
+    run.Set("serial LS0005000");
+    run.Set("prefix 10");
+    run.Set("unlearn_reply silent");
+    const ProgramResult result = run.Run({"/F", "lib.lif", "/M", "/O"});
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_NE(result.output.find("Performing unlearn command.\n"
+                                 "Timed out, did not get expected unlearn response.\n"),
+              std::string::npos)
+        << result.output;
+    EXPECT_NE(result.output.find("Issuing Run command.\n"), std::string::npos) << "the run went on";
+    EXPECT_NE(run.Log().find("Unlearn command was not confirmed by the library.\r\n"),
+              std::string::npos)
+        << run.Log();
+    EXPECT_NE(run.Log().find("COMMAND: Application Download[lib.lif] -> Board 'M'\r\n"),
+              std::string::npos)
+        << "the download itself held";
+  }
 }
 
 TEST(Unlearn, ALibraryStillWithoutSerialNumberAtTheEndEndsTheRunWithOne) {

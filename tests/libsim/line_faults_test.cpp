@@ -130,6 +130,20 @@ TEST(SimFaults, MainBoardIgnoresItsConnectUntilTheLibraryReboots) {
   }
 }
 
+TEST(SimFaults, MainBoardBackAtWorkIgnoresItsConnectUntilTheLibraryReboots) {
+  LibraryLine line(With({"main_no_connect after_run"}));
+  EXPECT_NE(line.Command("CO M ").find("ALIVE"), std::string::npos);
+  line.Command("CO 0");
+  line.Send("RU\r\n");
+  line.ReadQuiet();
+  EXPECT_EQ(line.Command("CO M ") + line.ReadQuiet(8000), "CO M \r\n");
+  line.Send("reboot\r\n");
+  std::string seen;
+  ASSERT_TRUE(line.ReadUntil("ALIVE", seen));
+  line.ReadQuiet();
+  EXPECT_NE(line.Command("CO M ").find("ALIVE"), std::string::npos);
+}
+
 TEST(SimFaults, RebootThatNeverGreetsKeepsChattering) {
   LibraryLine line(With({"reboot_never_greets on", "chatter_ms 1000"}));
   line.Send("reboot\r\n");

@@ -25,6 +25,7 @@ std::string ChatterLine(std::uint32_t number) {
 
 void LibraryModel::Reboot(Micros at) {
   ++reboots_;
+  runSinceReboot_ = false;
   booting_ = true;
   bootStart_ = at;
   chatterSaid_ = 0;

@@ -206,6 +206,7 @@ class LibraryModel final : public dl::fake::SerialPeer {
   bool hungUp_ = false;
   std::uint32_t versionQueries_ = 0;
   bool runReceived_ = false;
+  bool runSinceReboot_ = false;  // the library went back to work and has not restarted since
   std::uint64_t hostBytes_ = 0;  // every byte the host sent, lost ones included
   std::uint64_t lostFromHost_ = 0;
   std::deque<LineLoss> lossesFromHost_;

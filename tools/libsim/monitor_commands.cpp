@@ -79,7 +79,7 @@ void LibraryModel::RunCommand(const std::string& line, std::string_view ending, 
   } else if (word == "REBOOT") {
     Reboot(replyAt);
   } else if (word == "RU" || word == "SS") {
-    if (word == "RU") runReceived_ = true;
+    if (word == "RU") runReceived_ = runSinceReboot_ = true;
     Say({Prompt()}, replyAt);  // noted above; nothing to say
   } else {
     Unknown(words[0], replyAt);
@@ -122,7 +122,8 @@ void LibraryModel::Connect(const std::vector<std::string>& args, Micros at) {
   const auto board = ParseBoardName(name);
   const bool mainIgnores =
       scenario_.mainNoConnect == MainConnectFault::kAlways ||
-      (scenario_.mainNoConnect == MainConnectFault::kUntilReboot && reboots_ == 0);
+      (scenario_.mainNoConnect == MainConnectFault::kUntilReboot && reboots_ == 0) ||
+      (scenario_.mainNoConnect == MainConnectFault::kAfterRun && runSinceReboot_);
   if (board && *board == BoardId{'M', 0} && mainIgnores) return;
   if (board && Present(*board)) {
     routed_ = board;

@@ -200,6 +200,7 @@ const std::map<std::string_view, Handler>& Handlers() {
        Choice<MainConnectFault>(&Scenario::mainNoConnect,
                                 {{"off", MainConnectFault::kNone},
                                  {"until_reboot", MainConnectFault::kUntilReboot},
+                                 {"after_run", MainConnectFault::kAfterRun},
                                  {"always", MainConnectFault::kAlways}})},
       {"reboot_never_greets", Switch(&Scenario::rebootNeverGreets)},
       {"garbage_every", Count(&Scenario::garbageEvery, 0, 1000000)},
@@ -292,7 +293,8 @@ Faults of every board's downloads (a board's own fault of the same kind wins):
   wrong_number_at N|off  the Nth request of a download names another board number
 
 Faults of the library's own monitor:
-  main_no_connect off|until_reboot|always   the main board ignores its connect command
+  main_no_connect off|until_reboot|after_run|always   the main board ignores its connect
+                         command (after_run: once the Run command has come, until a reboot)
   reboot_never_greets on|off
   ver_silent off|always|until_run|N   "ver" (and "perr") go unanswered: always, until the Run
                          command has come, or for the first N of them

@@ -108,6 +108,7 @@ enum class UnlearnReply {
 enum class MainConnectFault {
   kNone,
   kUntilReboot,  // the main board ignores its connect command until the library has rebooted
+  kAfterRun,     // ... once the Run command has come, until the library reboots (back at work)
   kAlways,
 };
 
