@@ -14,38 +14,44 @@ constexpr OptionStrings kAllLetters{"c:C:f:F:mMdDpPs:S:oO:eE:g:G:hH?lLXxr:R:t:T:
 
 const std::vector<LineCase>& Cases() {
   static const std::vector<LineCase> cases{
-      {"main", false, {"/F", "lib.lif", "/M"}, {{false, 'M', ""}}, 1},
+      {"main", false, {"/F", "lib.lif", "/M"}, {{false, 'M', ""}}, 1, {}},
       {"defaults",
        false,
        {"/Flib.lif", "/O"},
        {{false, 'M', ""}, {false, 'D', ""}, {false, 'P', ""}, {false, 'S', ""}},
-       9},
+       9,
+       {{"M", 0xFFFF}, {"D", 0xF1FF}, {"P", 0xFFFF}, {"S", 0xF0FF}}},
       {"display_sled_identity_blocks",
        false,
        {"/F", "lib.lif", "/D", "/S2", "/KS20xF0FF", "/G", "512"},
        {{false, 'D', ""}, {false, 'S', ""}},
-       2},
+       2,
+       {{"S2", 0xF0FF}}},
       {"own_sleds_picker",
        false,
        {"/S0sled.img", "/F", "lib.lif", "/P", "/A"},
        {{false, 'S', "sled.img"}, {false, 'P', ""}},
-       7},
+       7,
+       {}},
       {"boot_then_main",
        true,
        {"/F", "lib.lif", "/BM", "/M"},
        {{true, 'M', ""}, {false, 'M', ""}},
-       2},
+       2,
+       {}},
       {"identity_changes",
        true,
        {"/F", "lib.lif", "/M", "/IS30xF0FF", "/ID0xF1FF"},
        {{false, 'M', ""}},
-       3},
+       3,
+       {{"S3", 0xF0FF}, {"D", 0xF1FF}}},
       {"own_boot_no_identity_check",
        true,
        {"/X", "/BS1boot.img", "/F", "lib.lif", "/S1"},
        {{true, 'S', "boot.img"}, {false, 'S', ""}},
-       2},
-      {"tiny_own_image", false, {"/S4tiny.img"}, {{false, 'S', "tiny.img"}}, 1},
+       2,
+       {}},
+      {"tiny_own_image", false, {"/S4tiny.img"}, {{false, 'S', "tiny.img"}}, 1, {}},
   };
   return cases;
 }
@@ -98,6 +104,15 @@ const std::vector<std::uint8_t>* ImageFor(const LineCase& c, bool boot, char let
     return &TheFiles().lifImages.at(boot ? 'B' : letter);
   }
   return nullptr;
+}
+
+std::optional<std::uint16_t> IdentityFor(const LineCase& c, char letter, char number) {
+  std::optional<std::uint16_t> value;
+  for (const ExpectedIdentity& identity : c.identities) {
+    if (identity.board[0] != letter) continue;
+    if (identity.board.size() == 1 || identity.board[1] == number) value = identity.value;
+  }
+  return value;
 }
 
 std::uint32_t LoadAddressFor(bool boot, char letter) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,12 +21,19 @@ struct ExpectedImage {
   std::string file;  // the request's own file; empty for the LIF's entry
 };
 
+// The identity value the case's requests give a board: "M", "S3", or "S" for every sled.
+struct ExpectedIdentity {
+  std::string board;
+  std::uint16_t value = 0;
+};
+
 struct LineCase {
   std::string_view name;
   bool allLetters = false;  // the option string with every letter, for B, I and X
   std::vector<std::string> args;
   std::vector<ExpectedImage> images;
   unsigned boardOperations = 0;  // connects to a board the run may make (an all-sleds one is 6)
+  std::vector<ExpectedIdentity> identities;  // from K and I requests, or the defaults
 };
 
 std::span<const LineCase> LineCases();
@@ -41,5 +49,9 @@ void PutFiles(const LineCase& c, fake::FakeFileSystem& files);
 const std::vector<std::uint8_t>* ImageFor(const LineCase& c, bool boot, char letter);
 // Where that image loads.
 std::uint32_t LoadAddressFor(bool boot, char letter);
+
+// The identity value the case gives the board with this letter and number character ('1'..'6',
+// or a space), or nothing: the board then keeps its own.
+std::optional<std::uint16_t> IdentityFor(const LineCase& c, char letter, char number);
 
 }  // namespace dl::fuzz

@@ -14,14 +14,22 @@
 //     character that is no digit) or did not fit a byte, when a character read of the reply ran
 //     out (a read request of 7 s or more ends the character time limit), or when the ">RB" came
 //     after the reply's overall limit. A read that failed only through several shorter read
-//     requests adding up (the attach's 6 s, never used for memory reads) is not seen.
+//     requests adding up (the attach's 6 s, never used for memory reads) is not seen;
+//   - a personality is written (high byte, then low byte at the next address) only to the board
+//     being updated (the one of the last download command, or one the identity pass changes), and
+//     only with the value its request gives (a drive sled that reported 0xF5FF keeps that), or,
+//     without one, with the value the board reported as its personality ("Board personality =
+//     0x..."), which in turn must be what its last two reads delivered; the clearing of an old
+//     version writes 0.
 // At the end: the exit code is 0, 1 or 2, the port is closed, and the virtual clock stayed within
 // a bound made of the script's own pauses and a budget per board the request list may touch.
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -195,10 +203,12 @@ struct MemoryRead {
   bool wrongAddressSaid = false;
 };
 
-// Why the read failed for certain, or nullptr when it may have succeeded; `clean` tells whether
-// it succeeded for certain (the reply whole and in time, no read request ran out before its end).
-const char* CertainFailure(const MemoryRead& read, bool& clean) {
+// Why the read failed for certain, or nullptr when it may have succeeded (with the value it gave);
+// `clean` tells whether it succeeded for certain (the reply whole and in time, no read request
+// ran out before its end).
+const char* CertainFailure(const MemoryRead& read, bool& clean, std::uint32_t& value) {
   clean = false;
+  value = 0;
   const std::size_t keyword = read.taken.find(">RB");
   if (keyword == std::string::npos) return "no \">RB\" came";
   // The overall limit is tested before each character; the one before the 'B' comes when the 'R'
@@ -210,7 +220,6 @@ const char* CertainFailure(const MemoryRead& read, bool& clean) {
   std::uint32_t echo = 0;
   if (!TakeNumber(read.taken, at, echo)) return "the address echo did not come whole";
   if (echo != read.address) return "the address echo was another address";
-  std::uint32_t value = 0;
   if (!TakeNumber(read.taken, at, value)) return "the value did not come whole";
   if (value > 0xFF) return "the value does not fit a byte";
   bool anyRanOut = false;
@@ -291,7 +300,8 @@ class LineWatch final : public ScriptPeer {
     if (!read_) return;
     ++stats.reads;
     bool clean = false;
-    const char* why = CertainFailure(*read_, clean);
+    std::uint32_t value = 0;
+    const char* why = CertainFailure(*read_, clean, value);
     if (why == nullptr && read_->wrongAddressSaid) {
       if (clean) {
         Fail("\"Wrong address\" for the read of " + Format("%lx", (unsigned long)read_->address) +
@@ -304,8 +314,76 @@ class LineWatch final : public ScriptPeer {
       if (!readFailed_)
         readFailed_ = Format("RB %lx: %s (reply \"%s\")", (unsigned long)read_->address, why,
                              Shown(read_->taken).c_str());
+    } else {
+      lastReads_[0] = lastReads_[1];
+      lastReads_[1] = ByteRead{read_->address, value};
     }
     read_.reset();
+    NoteStatements();
+  }
+
+  // What the program said it found or does since the last look: a board's personality (which
+  // must be what the two reads before it gave: the low byte at P + 1, then the high byte at P),
+  // and the clearing of an old version, whose write follows.
+  void NoteStatements() {
+    const std::string& output = fake_.terminal.output;
+    for (;;) {
+      const std::size_t line = output.find('\n', statementsSeen_);
+      if (line == std::string::npos) return;
+      const std::string_view text(output.data() + statementsSeen_, line - statementsSeen_);
+      statementsSeen_ = line + 1;
+      if (text == "Clearing old application code.") {
+        clearDue_ = true;
+        continue;
+      }
+      for (const std::string_view said :
+           {"Board personality = 0x", "Board personality is currently = 0x"}) {
+        if (!text.starts_with(said)) continue;
+        const auto value = static_cast<std::uint16_t>(
+            std::strtoul(std::string(text.substr(said.size())).c_str(), nullptr, 16));
+        const ByteRead low = lastReads_[0];
+        const ByteRead high = lastReads_[1];
+        if (high.address + 1 != low.address || value != (high.value << 8 | low.value))
+          Fail("\"" + std::string(text) + "\" is not what the board's last reads gave");
+        if (connected_) current_[*connected_] = value;
+      }
+    }
+  }
+
+  // A WF that is not the clearing of a version writes a personality, high byte first.
+  void CheckPersonalityWrite(std::uint32_t address, std::uint32_t value, std::string_view write) {
+    if (clearDue_) {
+      clearDue_ = false;
+      if (value != 0) Fail("the clearing of a version writes another value: " + Shown(write));
+      return;
+    }
+    if (!connected_) Fail("a WF with no board connected: \"" + Shown(write) + "\"");
+    const Board board = *connected_;
+    if (updating_ ? updating_->board != board : !IdentityFor(case_, board[0], board[1]).has_value())
+      Fail("a personality write to a board that is not being updated: \"" + Shown(write) + "\"");
+    const auto current = current_.find(board);
+    if (current == current_.end())
+      Fail("a personality write to a board that did not report one: \"" + Shown(write) + "\"");
+    std::uint16_t allowed = current->second;
+    const std::optional<std::uint16_t> requested = IdentityFor(case_, board[0], board[1]);
+    if (requested && !(updating_ && updating_->boot)) {
+      const bool keptSled = board[0] == 'S' && current->second == 0xF5FF;
+      allowed = keptSled ? 0xF5FF : *requested;
+    }
+    if (!highWritten_) {
+      if (value != allowed >> 8u)
+        Fail(Format("a personality's high byte %lx where %04x was due: ", (unsigned long)value,
+                    allowed) +
+             Shown(write));
+      highWritten_ = address;
+      return;
+    }
+    if (address != *highWritten_ + 1 || value != (allowed & 0xFFu))
+      Fail(Format(
+          "a personality's low byte %lx at %lx where %04x was due after the high byte at "
+          "%lx",
+          (unsigned long)value, (unsigned long)address, allowed, (unsigned long)*highWritten_));
+    highWritten_.reset();
   }
 
   void CheckCommand(std::string_view write, Micros now) {
@@ -321,10 +399,17 @@ class LineWatch final : public ScriptPeer {
     std::uint32_t x = 0;
     std::uint32_t y = 0;
     std::uint32_t z = 0;
+    if (write == "CO 0\r\n") {
+      connected_.reset();
+      return;
+    }
     if (cursor.Literal("CO ") && cursor.Char(a) && cursor.Char(b) && cursor.Literal("\r\n") &&
         cursor.AtEnd()) {
+      if (highWritten_) Fail("half a personality was written before \"" + Shown(write) + "\"");
       readFailed_.reset();  // a board connected afresh
       download_.reset();
+      connected_ = Board{a, b};
+      if (updating_ && updating_->board != *connected_) updating_.reset();
       return;
     }
     cursor = Cursor(write);
@@ -339,6 +424,7 @@ class LineWatch final : public ScriptPeer {
         cursor.Literal(" \r\n") && cursor.AtEnd()) {
       if (readFailed_)
         Fail("\"" + Shown(write) + "\" after a failed read of the board: " + *readFailed_);
+      CheckPersonalityWrite(x, y, write);
       ++stats.memoryWrites;
       return;
     }
@@ -389,6 +475,7 @@ class LineWatch final : public ScriptPeer {
     if (loadAddress != LoadAddressFor(boot, letter))
       Fail("a download to another load address: \"" + Shown(write) + "\"");
     download_ = download;
+    updating_ = Updating{Board{letter, number}, boot};
     ++stats.downloads;
   }
 
@@ -421,9 +508,26 @@ class LineWatch final : public ScriptPeer {
     ++stats.blocks;
   }
 
+  using Board = std::array<char, 2>;  // as the line names it: "M ", "S3"
+  struct Updating {
+    Board board{};
+    bool boot = false;
+  };
+  struct ByteRead {
+    std::uint32_t address = 0;
+    std::uint32_t value = 0;
+  };
+
   const LineCase& case_;
   fake::FakePlatform& fake_;
   std::size_t consoleSeen_ = 0;
+  std::size_t statementsSeen_ = 0;
+  std::array<ByteRead, 2> lastReads_{};  // the two last reads that may have succeeded, in order
+  std::optional<Board> connected_;
+  std::optional<Updating> updating_;        // the board of the last download command, until another
+  std::map<Board, std::uint16_t> current_;  // each board's personality as it last reported it
+  bool clearDue_ = false;
+  std::optional<std::uint32_t> highWritten_;  // where a personality's high byte went
   std::optional<MemoryRead> read_;
   std::optional<std::string> readFailed_;  // since the board's connect: which read, and why
   std::optional<Download> download_;

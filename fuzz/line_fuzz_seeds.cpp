@@ -83,7 +83,13 @@ const std::vector<Seed>& Seeds() {
       {"defaults",
        {"block 0x4000", "app M 5.03.0012 0xf1ff", "app P 5.03.0012 0xffff",
         "app S 5.03.0012 0xf0ff", "app S2 5.03.0011 0xf0ff", "serial LS0000123"}},
+      // Sled 1 keeps its 0xF5FF; sleds 2 and 3 get the request's 0xF0FF, one over 0xFFFF.
+      {"defaults",
+       {"block 0x4000", "app M 5.03.0012 0xf1ff", "app D 5.03.0012 0xf1ff",
+        "app P 5.03.0012 0xffff", "app S 5.03.0012 0xf0ff", "app S1 5.03.0011 0xf5ff",
+        "app S2 5.03.0011 0xf0ff", "app S3 5.03.0011 0xffff"}},
       {"display_sled_identity_blocks", {"block 0x4000", "checksum image", "short_hex on"}},
+      {"display_sled_identity_blocks", {"block 0x4000", "app S2 5.03.0011 0xffff"}},
       {"own_sleds_picker", {"block 0x4000", "checksum none", "boards M D P S1 S2"}},
       {"boot_then_main", {}},
       {"identity_changes", {"app S3 5.03.0011 0xffff", "fault S3 wf_ignored nth 1"}},
