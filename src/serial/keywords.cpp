@@ -7,8 +7,10 @@
 namespace dl {
 
 int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywords,
-                    std::uint32_t limitMs) {
+                    std::uint32_t limitMs, std::uint32_t talkLimit) {
   const std::int64_t start = limitMs != 0 ? line.clock.NowSeconds() : 0;
+  TalkBudget heard{talkLimit};
+  TalkBudget* const budget = talkLimit != 0 ? &heard : nullptr;
   std::optional<std::size_t> candidate;
   std::size_t position = 0;  // characters of the candidate matched so far
   char c = 0;
@@ -19,7 +21,7 @@ int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywo
       return -1;
     if (examineAgain) {
       examineAgain = false;
-    } else if (ReadChar(line, c) != 0) {
+    } else if (ReadChar(line, c, budget) != 0) {
       return -1;
     }
 
@@ -44,8 +46,8 @@ int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywo
 }
 
 int WaitForKeywords(const ComLine& line, std::initializer_list<std::string_view> keywords,
-                    std::uint32_t limitMs) {
-  return WaitForKeywords(line, std::span(keywords.begin(), keywords.size()), limitMs);
+                    std::uint32_t limitMs, std::uint32_t talkLimit) {
+  return WaitForKeywords(line, std::span(keywords.begin(), keywords.size()), limitMs, talkLimit);
 }
 
 }  // namespace dl

@@ -92,6 +92,55 @@ TEST_F(WaitForKeywordsTest, WithoutALimitOnlyACharacterTimeOutEndsTheWait) {
   EXPECT_EQ(NowMs(), 63000);
 }
 
+// A talk limit counts every character the wait takes, the keyword's own included; once it is
+// reached the wait ends as a time-out does, at once, and takes nothing more.
+struct TalkCase {
+  const char* name;
+  std::size_t noise;  // characters in front of the keyword
+  int result;
+  std::string rest;
+};
+
+void PrintTo(const TalkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class WaitForKeywordsTalk : public ComLineTest, public ::testing::WithParamInterface<TalkCase> {};
+
+constexpr std::uint32_t kTalk = 500;
+
+TEST_P(WaitForKeywordsTalk, EndsOnceTheFarEndHasSaidTheLimitWithoutTheKeyword) {
+  const TalkCase& c = GetParam();
+  peer.Send(std::string(c.noise, 'x') + "ALIVE!");
+  Open();
+  EXPECT_EQ(WaitForKeywords(line, {"ALIVE", ">CO 0"}, 0, kTalk), c.result);
+  EXPECT_EQ(NowMs(), 0);
+  std::string rest;
+  char ch = 0;
+  while (ReadChar(line, ch) == 0)
+    rest += ch;
+  EXPECT_EQ(rest, c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limit, WaitForKeywordsTalk,
+    ::testing::Values(TalkCase{"KeywordEndsOnTheLastCharacter", kTalk - 5, 0, "!"},
+                      TalkCase{"KeywordOneCharacterTooLate", kTalk - 4, -1, "E!"},
+                      TalkCase{"NoKeywordAtAll", kTalk + 100, -1,
+                               std::string(100, 'x') + "ALIVE!"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WaitForKeywordsTest, ATalkLimitLeavesSilencesToTheCharacterTimeLimit) {
+  // Ten characters, each after 5 s of silence, then the keyword: slow, but never too quiet, and
+  // far below the talk limit.
+  for (int i = 0; i < 10; ++i)
+    peer.Send(".", 5000);
+  peer.Send(">CO 0");
+  Open();
+  EXPECT_EQ(WaitForKeywords(line, {">CO 0"}, 0, 16), 0);
+  EXPECT_EQ(NowMs(), 50000);
+}
+
 TEST_F(WaitForKeywordsTest, AClosedPortEndsTheWaitAtOnce) {
   EXPECT_EQ(WaitForKeywords(line, {"ALIVE"}, 140000), -1);
   EXPECT_EQ(NowMs(), 0);

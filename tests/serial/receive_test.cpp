@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "com_line_fixture.h"
+#include "serial/wait_bounds.h"
 
 namespace dl::test {
 namespace {
@@ -136,6 +137,110 @@ TEST_F(ReceiveTest, SkipLineOnALineThatNeverEndsReturnsAtTheFirstTimeOut) {
   Open();
   EXPECT_EQ(SkipLine(line), 1);
   EXPECT_EQ(NowMs(), 13000);
+}
+
+// A far end that never stops talking ends each read at its bound, all at one moment of virtual
+// time: no read waited for a time-out. Each case runs at its limit and one character past it.
+struct EndlessCase {
+  const char* name;
+  std::string line;  // followed by "!" and then silence
+  int (*read)(const ComLine&, std::string& got);
+  int result;
+  const char* got;   // what the read delivered, if anything
+  const char* rest;  // what is still on the line afterwards
+};
+
+void PrintTo(const EndlessCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+int SkipLineInto(const ComLine& line, std::string& /*got*/) {
+  return SkipLine(line);
+}
+
+int SkipBlanksInto(const ComLine& line, std::string& got) {
+  char c = 0;
+  const int result = SkipBlanks(line, c);
+  if (result == 0) got = std::string(1, c);
+  return result;
+}
+
+int ReadNonBlankInto(const ComLine& line, std::string& got) {
+  char c = 0;
+  const int result = ReadNonBlank(line, c);
+  if (result == 0) got = std::string(1, c);
+  return result;
+}
+
+int ReadHexInto(const ComLine& line, std::string& got) {
+  std::uint32_t value = 0;
+  const int result = ReadHexNumber(line, value);
+  got = Format("%lx", static_cast<unsigned long>(value));
+  return result;
+}
+
+std::string Digits(std::size_t count) {
+  std::string digits;
+  for (std::size_t i = 0; i < count; ++i)
+    digits += "0123456789abcdef"[i % 16];
+  return digits;
+}
+
+class EndlessLine : public ComLineTest, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessLine, EndsTheReadAtItsBoundAsATimeOutWouldWithoutWaiting) {
+  const EndlessCase& c = GetParam();
+  peer.Send(c.line + "!");
+  Open();
+  std::string got;
+  EXPECT_EQ(c.read(line, got), c.result);
+  EXPECT_EQ(got, c.got);
+  EXPECT_EQ(NowMs(), 0);
+  EXPECT_EQ(Rest(line), c.rest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, EndlessLine,
+    ::testing::Values(
+        // The line feed is the last character a line may have...
+        EndlessCase{"LineAtItsLength", std::string(kLongestLine - 1, 'x') + "\n", SkipLineInto, 0,
+                    "", "!"},
+        // ...one more and the line is given up on, its line feed left on the line.
+        EndlessCase{"LineOneLonger", std::string(kLongestLine, 'x') + "\n", SkipLineInto, 1, "",
+                    "\n!"},
+        EndlessCase{"BlanksAtTheirLimit", std::string(kLongestBlankRun, '\n') + "k", SkipBlanksInto,
+                    0, "k", "!"},
+        EndlessCase{"BlanksOneMore", std::string(kLongestBlankRun + 1, ' ') + "k", SkipBlanksInto,
+                    1, "", "k!"},
+        EndlessCase{"NonBlankAtTheLimit", std::string(kLongestBlankRun, '\t') + "k",
+                    ReadNonBlankInto, 0, "K", "!"},
+        EndlessCase{"NonBlankOneMore", std::string(kLongestBlankRun + 1, '\r') + "k",
+                    ReadNonBlankInto, 1, "", "k!"},
+        // The longest number comes whole with the character that ends it...
+        EndlessCase{"NumberAtItsLength", Digits(kLongestHexNumber) + " ", ReadHexInto, 0,
+                    "89abcdef", "!"},
+        // ...one digit more is taken and cuts it short; the digits behind stay.
+        EndlessCase{"NumberOneDigitLonger", Digits(kLongestHexNumber + 2) + " ", ReadHexInto, 1,
+                    "89abcdef", "1 !"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReceiveTest, ABudgetIsDrawnOnByEveryReadAndEndsThemOnceSpent) {
+  peer.Send("  ab\r\n 12 cd");
+  Open();
+  TalkBudget budget{10};
+  char c = 0;
+  ASSERT_EQ(ReadNonBlank(line, c, &budget), 0);
+  EXPECT_EQ(c, 'A');
+  EXPECT_EQ(budget.left, 7u);
+  ASSERT_EQ(SkipLine(line, &budget), 0);  // b, CR, LF
+  EXPECT_EQ(budget.left, 4u);
+  std::uint32_t value = 0;
+  EXPECT_EQ(ReadHexNumber(line, value, &budget), 0);  // the blank, 1, 2 and the blank behind
+  EXPECT_EQ(value, 0x12u);
+  EXPECT_EQ(budget.left, 0u);
+  EXPECT_EQ(ReadChar(line, c, &budget), 1);  // spent: the c is not taken
+  EXPECT_EQ(NowMs(), 0);
+  EXPECT_EQ(Rest(line), "cd");
 }
 
 }  // namespace
