@@ -2,6 +2,7 @@
 
 #include "serial/keywords.h"
 #include "serial/receive.h"
+#include "serial/wait_bounds.h"
 
 namespace dl {
 
@@ -21,7 +22,9 @@ bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
 
 void DisconnectBoard(const ComLine& line, std::uint32_t limitMs) {
   SendString(line, "CO 0\r\n");
-  if (WaitForKeywords(line, {">CO 0"}, limitMs) == 0) SendString(line, "\r\n\r\n");
+  // Without a limit of its own the wait still ends when the board talks on without the echo.
+  const std::uint32_t talkLimit = limitMs == 0 ? kDisconnectEchoTalkLimit : 0;
+  if (WaitForKeywords(line, {">CO 0"}, limitMs, talkLimit) == 0) SendString(line, "\r\n\r\n");
 }
 
 bool RebootAndWaitAlive(const ComLine& line) {

@@ -2,6 +2,7 @@
 
 #include "serial/keywords.h"
 #include "serial/receive.h"
+#include "serial/wait_bounds.h"
 
 namespace dl {
 
@@ -23,9 +24,7 @@ std::string UpToFirstNul(std::string text) {
 // `skip`.
 bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, int& skip) {
   char c = 0;
-  do {
-    if (ReadChar(line, c) != 0) return false;
-  } while (IsBlank(c));
+  if (SkipBlanks(line, c) != 0) return false;
   std::string text(1, c);
   while (text.size() < kSerialNumberMax) {
     if (ReadChar(line, c) != 0) return false;  // only a number that came whole counts
@@ -40,12 +39,12 @@ bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, int& skip)
 // The two characters behind "DISPLAY:" and "0x". False when the exchange broke off.
 bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
   Console& console = line.console;
-  if (WaitForKeywords(line, {"DISPLAY:"}, 0) != 0) {
+  if (WaitForKeywords(line, {"DISPLAY:"}, 0, kVersionReplyTalkLimit) != 0) {
     console.Printf("Timed out - did not get Personality.\n");
     return false;
   }
   SendString(line, "\r\n\r\n");
-  if (WaitForKeywords(line, {"0x"}, 0) != 0) {
+  if (WaitForKeywords(line, {"0x"}, 0, kVersionReplyTalkLimit) != 0) {
     console.Printf("Timed out - did not get 0x keyword.\n");
     return false;
   }
@@ -61,14 +60,14 @@ bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
 // A monitor without "ver" names the serial number when asked for its error log. False when it
 // did not answer.
 bool AskForErrorLog(const ComLine& line) {
-  if (WaitForKeywords(line, {"MONITOR>"}, 0) != 0) {
+  if (WaitForKeywords(line, {"MONITOR>"}, 0, kVersionReplyTalkLimit) != 0) {
     line.console.Printf("Timed out - did not get Monitor keyword.\n");
     return false;
   }
   SendString(line, "\r\n\r\n");
   line.console.Printf("Got Monitor keyword.\n");
   SendString(line, "perr\r\n");
-  if (WaitForKeywords(line, {"Serial Number:"}, 0) != 0) return false;
+  if (WaitForKeywords(line, {"Serial Number:"}, 0, kVersionReplyTalkLimit) != 0) return false;
   SendString(line, "\r\n\r\n");
   return true;
 }
@@ -91,7 +90,8 @@ long SerialNumberTail(const std::string& serialNumber) {
 void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& prefix) {
   SendString(line, "ver\r\n");
   bool prefixFollows = false;
-  switch (WaitForKeywords(line, {"Serial Number:", "Unknown command:"}, 0)) {
+  switch (
+      WaitForKeywords(line, {"Serial Number:", "Unknown command:"}, 0, kVersionReplyTalkLimit)) {
     case 0:
       SendString(line, "\r\n\r\n");
       prefixFollows = true;
@@ -106,7 +106,7 @@ void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& p
   if (!ReadSerialNumber(line, serialNumber, skip)) return;
   if (prefixFollows && !ReadPrefix(line, prefix, skip)) return;
   if (skip != 0) return;  // the line went quiet: no prompt is coming either
-  if (WaitForKeywords(line, {"MONITOR>"}, 0) != 0) {
+  if (WaitForKeywords(line, {"MONITOR>"}, 0, kVersionReplyTalkLimit) != 0) {
     line.console.Printf("Timed out - did not get Monitor keyword.\n");
   } else {
     SendString(line, "\r\n\r\n");

@@ -62,7 +62,7 @@ int ChangePersonality(const ComLine& line, BoardTypeId type, std::uint8_t number
       console.Printf("the application using the -K option.\n");
     }
   }
-  DisconnectBoard(line, 0);  // no limit of its own: the character time limit ends it
+  DisconnectBoard(line, 0);  // no limit in milliseconds: a silence, or long talk, ends it
   return changed ? 0 : 1;
 }
 

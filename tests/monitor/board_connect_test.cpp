@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/com_line_fixture.h"
+#include "serial/wait_bounds.h"
 
 namespace dl::test {
 namespace {
@@ -80,6 +81,31 @@ TEST_F(BoardConnect, DisconnectAnswersTheEchoOnlyWhenItCame) {
   DisconnectBoard(line, 8000);
   EXPECT_EQ(fake.serial.written, "CO 0\r\n");
   EXPECT_EQ(fake.terminal.output, "") << "a disconnect prints nothing either way";
+}
+
+TEST_F(BoardConnect, ADisconnectWithoutALimitHearsTheBoardOutUpToItsTalkLimit) {
+  // The echo's last character is the last the wait takes...
+  peer.Send(std::string(kDisconnectEchoTalkLimit - 5, '.') + ">CO 0");
+  Open();
+  DisconnectBoard(line, 0);
+  EXPECT_EQ(fake.serial.written, "CO 0\r\n\r\n\r\n");
+  // ...one character earlier and the board has talked too long: given up as on a silence.
+  fake.serial.written.clear();
+  peer.Send(std::string(kDisconnectEchoTalkLimit - 4, '.') + ">CO 0");
+  DisconnectBoard(line, 0);
+  EXPECT_EQ(fake.serial.written, "CO 0\r\n");
+  EXPECT_EQ(NowMs(), 0);
+}
+
+TEST_F(BoardConnect, ADisconnectWithALimitKeepsToItsTimeAlone) {
+  // Far more talk than the talk limit, all within the 8 s: the echo still counts.
+  for (int i = 0; i < 7; ++i)
+    peer.Send(std::string(kDisconnectEchoTalkLimit, '.'), 1000);
+  peer.Send(">CO 0\r\n");
+  Open();
+  DisconnectBoard(line, 8000);
+  EXPECT_EQ(fake.serial.written, "CO 0\r\n\r\n\r\n");
+  EXPECT_EQ(NowMs(), 7000);
 }
 
 TEST_F(BoardConnect, RebootWaitsForTheGreetingAndAnswersItWithThreeLineFeeds) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "serial/com_line_fixture.h"
+#include "serial/wait_bounds.h"
 #include "support/sim_line.h"
 
 namespace dl::test {
@@ -191,6 +192,98 @@ INSTANTIATE_TEST_SUITE_P(
                               "0\r\nMONITOR>"s,
                               "", "", LIBRARY_INFO_NO_SERIAL, UNLEARN_UNKNOWN, ""}),
     [](const ::testing::TestParamInfo<NulCase>& info) { return info.param.name; });
+
+// Each wait of the version query, and the blanks in front of the serial number, against a reply
+// that talks on without what it waits for: at its limit the query goes on; one character more
+// and it ends as the same wait's time-out does, with its message. Nothing waits for a time-out.
+struct TalkativeReplyCase {
+  const char* name;
+  std::string reply;
+  const char* serialNumber;
+  const char* prefix;
+  const char* output;
+};
+
+void PrintTo(const TalkativeReplyCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class TalkativeVersionReply : public ComLineTest,
+                              public ::testing::WithParamInterface<TalkativeReplyCase> {};
+
+TEST_P(TalkativeVersionReply, EachWaitEndsAtItsTalkLimitAsItsTimeOutDoes) {
+  const TalkativeReplyCase& c = GetParam();
+  peer.Send(c.reply);
+  Open();
+  std::string serialNumber;
+  std::string prefix;
+  QueryVersion(line, serialNumber, prefix);
+  EXPECT_EQ(serialNumber, c.serialNumber);
+  EXPECT_EQ(prefix, c.prefix);
+  EXPECT_EQ(fake.terminal.output, c.output);
+  EXPECT_EQ(NowMs(), 0);
+}
+
+// `n` characters that begin no keyword, up to the talk limit less `less` (plus `more`).
+std::string Talk(std::size_t less, std::size_t more = 0) {
+  return std::string(kVersionReplyTalkLimit - less + more, 'x');
+}
+
+const std::string kDisplayLine = "DISPLAY:  0x10\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, TalkativeVersionReply,
+    ::testing::Values(
+        TalkativeReplyCase{"SerialNumberKeywordAtTheLimit",
+                           Talk(14) + "Serial Number: LS0012345\r\n" + kDisplayLine + "MONITOR>",
+                           "LS0012345", "10", ""},
+        TalkativeReplyCase{"SerialNumberKeywordPastIt",
+                           Talk(14, 1) + "Serial Number: LS0012345\r\n" + kDisplayLine + "MONITOR>",
+                           "", "", ""},
+        TalkativeReplyCase{"BlanksBeforeTheSerialNumberAtTheLimit",
+                           "Serial Number:" + std::string(kLongestBlankRun, ' ') + "LS0012345\r\n" +
+                               kDisplayLine + "MONITOR>",
+                           "LS0012345", "10", ""},
+        TalkativeReplyCase{"BlanksBeforeTheSerialNumberPastIt",
+                           "Serial Number:" + std::string(kLongestBlankRun + 1, ' ') +
+                               "LS0012345\r\n" + kDisplayLine + "MONITOR>",
+                           "", "", ""},
+        TalkativeReplyCase{"DisplayAtTheLimit",
+                           "Serial Number: LS0012345\r\n" + Talk(8) + kDisplayLine + "MONITOR>",
+                           "LS0012345", "10", ""},
+        TalkativeReplyCase{"DisplayPastIt",
+                           "Serial Number: LS0012345\r\n" + Talk(8, 1) + kDisplayLine + "MONITOR>",
+                           "LS0012345", "", "Timed out - did not get Personality.\n"},
+        TalkativeReplyCase{"HexPrefixAtTheLimit",
+                           "Serial Number: LS0012345\r\nDISPLAY:" + Talk(2) + "0x10\r\nMONITOR>",
+                           "LS0012345", "10", ""},
+        TalkativeReplyCase{"HexPrefixPastIt",
+                           "Serial Number: LS0012345\r\nDISPLAY:" + Talk(2, 1) + "0x10\r\nMONITOR>",
+                           "LS0012345", "", "Timed out - did not get 0x keyword.\n"},
+        TalkativeReplyCase{"PromptAtTheLimit",
+                           "Serial Number: LS0012345\r\n" + kDisplayLine + Talk(8) + "MONITOR>",
+                           "LS0012345", "10", ""},
+        TalkativeReplyCase{"PromptPastIt",
+                           "Serial Number: LS0012345\r\n" + kDisplayLine + Talk(8, 1) + "MONITOR>",
+                           "LS0012345", "10", "Timed out - did not get Monitor keyword.\n"},
+        // " ver\r\n" is left of the rejection's line when the wait for the prompt begins.
+        TalkativeReplyCase{
+            "PromptAfterARejectedVerAtTheLimit",
+            "Unknown command: ver\r\n" + Talk(14) + "MONITOR>Serial Number: LS0005000\r\nMONITOR>",
+            "LS0005000", "", "Got Monitor keyword.\n"},
+        TalkativeReplyCase{"PromptAfterARejectedVerPastIt",
+                           "Unknown command: ver\r\n" + Talk(14, 1) +
+                               "MONITOR>Serial Number: LS0005000\r\nMONITOR>",
+                           "", "", "Timed out - did not get Monitor keyword.\n"},
+        TalkativeReplyCase{
+            "ErrorLogSerialNumberAtTheLimit",
+            "Unknown command: ver\r\nMONITOR>" + Talk(14) + "Serial Number: LS0005000\r\nMONITOR>",
+            "LS0005000", "", "Got Monitor keyword.\n"},
+        TalkativeReplyCase{"ErrorLogSerialNumberPastIt",
+                           "Unknown command: ver\r\nMONITOR>" + Talk(14, 1) +
+                               "Serial Number: LS0005000\r\nMONITOR>",
+                           "", "", "Got Monitor keyword.\n"}),
+    [](const ::testing::TestParamInfo<TalkativeReplyCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace dl::test
