@@ -1,8 +1,11 @@
 #include "update/download_exchange.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 #include "serial/receive.h"
+#include "serial/wait_bounds.h"
 
 namespace dl {
 
@@ -23,28 +26,50 @@ std::uint32_t AnsweredCount(const BlockRequest& request, std::size_t imageLength
   return static_cast<std::uint32_t>(std::min<std::size_t>(request.count, left));
 }
 
-void AnswerBytes(const ComLine& line, std::array<char, 2> board, std::uint32_t offset,
-                 std::span<const std::uint8_t> block) {
+// The answer to one request, formed before anything of it is sent.
+struct Reply {
+  bool bytes = true;  // a send-bytes reply: the header, then the block; else one checksum line
+  std::uint32_t offset = 0;
+  std::span<const std::uint8_t> block;
+  std::uint32_t sum = 0;  // of the block, for a send-checksum reply
+  std::string header;
+
+  // What it puts on the line.
+  std::uint64_t Length() const { return header.size() + (bytes ? block.size() : 0); }
+};
+
+Reply FormReply(std::array<char, 2> board, const BlockRequest& request,
+                std::span<const std::uint8_t> block) {
+  Reply reply{request.bytes, request.offset, block, 0, {}};
+  const auto offset = static_cast<unsigned long>(request.offset);
   const auto count = static_cast<unsigned long>(block.size());
-  line.console.Printf("Send Bytes %08lx %08lx...", static_cast<unsigned long>(offset), count);
-  SendString(line, Format(">SB %c%c %08lx %08lx ", board[0], board[1],
-                          static_cast<unsigned long>(offset), count));
-  if (block.empty()) {
+  if (request.bytes) {
+    reply.header = Format(">SB %c%c %08lx %08lx ", board[0], board[1], offset, count);
+  } else {
+    reply.sum = BlockChecksum(block);
+    reply.header = Format(">SC %c%c %08lx %08lx %08lx \n", board[0], board[1], offset, count,
+                          static_cast<unsigned long>(reply.sum));
+  }
+  return reply;
+}
+
+void Answer(const ComLine& line, const Reply& reply) {
+  const auto offset = static_cast<unsigned long>(reply.offset);
+  const auto count = static_cast<unsigned long>(reply.block.size());
+  if (!reply.bytes) {
+    line.console.Printf("Send Checksum %08lx %08lx %08lx\n", offset, count,
+                        static_cast<unsigned long>(reply.sum));
+    SendString(line, reply.header);
+    return;
+  }
+  line.console.Printf("Send Bytes %08lx %08lx...", offset, count);
+  SendString(line, reply.header);
+  if (reply.block.empty()) {
     line.console.Printf("\n");
     return;
   }
-  SendBytes(line, block);  // straight from the image, one write
+  SendBytes(line, reply.block);  // straight from the image, one write
   line.console.Printf(" sent.\n");
-}
-
-void AnswerChecksum(const ComLine& line, std::array<char, 2> board, std::uint32_t offset,
-                    std::span<const std::uint8_t> block) {
-  const auto count = static_cast<unsigned long>(block.size());
-  const auto sum = static_cast<unsigned long>(BlockChecksum(block));
-  line.console.Printf("Send Checksum %08lx %08lx %08lx\n", static_cast<unsigned long>(offset),
-                      count, sum);
-  SendString(line, Format(">SC %c%c %08lx %08lx %08lx \n", board[0], board[1],
-                          static_cast<unsigned long>(offset), count, sum));
 }
 
 }  // namespace
@@ -60,39 +85,44 @@ ExchangeEnd ServeDownloadRequests(const ComLine& line, std::string_view word, Bo
                                   std::uint8_t number, std::span<const std::uint8_t> image,
                                   std::uint16_t blockSize) {
   const std::array<char, 2> board = BoardWireName(type, number);
+  // A board that talks on without asking, or asks far more than the image needs, has lost its
+  // way as surely as one that fell silent: the attempt has failed either way.
+  TalkBudget heard{kDownloadQuietTalkLimit};
+  const std::uint64_t answerLimit = DownloadAnswerLimit(image.size());
+  std::uint64_t answered = 0;
   for (;;) {
     char first = 0;
-    if (ReadNonBlank(line, first) != 0) return ExchangeEnd::kStalled;
+    if (ReadNonBlank(line, first, &heard) != 0) return ExchangeEnd::kStalled;
     if (first == '#') continue;  // the board's sign of life between lines
 
     char second = 0;
     if (first == '>') {
       char third = 0;
-      if (ReadNonBlank(line, second) != 0 || ReadNonBlank(line, third) != 0)
+      if (ReadNonBlank(line, second, &heard) != 0 || ReadNonBlank(line, third, &heard) != 0)
         return ExchangeEnd::kStalled;
       if (second == 'D' && (third == 'L' || third == 'B')) {
         line.console.Printf("End %.*s...\n", static_cast<int>(word.size()), word.data());
-        SkipLine(line);
+        SkipLine(line, &heard);
         return ExchangeEnd::kComplete;
       }
-      SkipLine(line);  // an echo or a prompt: nothing for us
+      SkipLine(line, &heard);  // an echo or a prompt: nothing for us
       continue;
     }
 
-    if (ReadNonBlank(line, second) != 0) return ExchangeEnd::kStalled;
+    if (ReadNonBlank(line, second, &heard) != 0) return ExchangeEnd::kStalled;
     if (first != 'S' || (second != 'B' && second != 'C')) {
-      SkipLine(line);  // not a request
+      SkipLine(line, &heard);  // not a request
       continue;
     }
     char letter = 0;
-    if (ReadNonBlank(line, letter) != 0) return ExchangeEnd::kStalled;
+    if (ReadNonBlank(line, letter, &heard) != 0) return ExchangeEnd::kStalled;
     if (letter != board[0]) {
       line.console.Printf("Wrong board\n");
       return ExchangeEnd::kWrongBoard;
     }
     if (number != 0) {
       char digit = 0;
-      if (ReadNonBlank(line, digit) != 0) return ExchangeEnd::kStalled;
+      if (ReadNonBlank(line, digit, &heard) != 0) return ExchangeEnd::kStalled;
       if (digit != board[1]) {
         line.console.Printf("Wrong board number\n");
         return ExchangeEnd::kWrongNumber;
@@ -100,18 +130,19 @@ ExchangeEnd ServeDownloadRequests(const ComLine& line, std::string_view word, Bo
     }
     BlockRequest request;
     request.bytes = second == 'B';
-    request.offset = ReadHexNumber(line);
-    request.count = ReadHexNumber(line);
+    // Whether the numbers came whole is not asked: the end of their line tells.
+    ReadHexNumber(line, request.offset, &heard);
+    ReadHexNumber(line, request.count, &heard);
     if (blockSize != 0) request.count = blockSize;
-    if (SkipLine(line) != 0) return ExchangeEnd::kStalled;
+    if (SkipLine(line, &heard) != 0) return ExchangeEnd::kStalled;
 
     const std::span<const std::uint8_t> block = image.subspan(
         std::min<std::size_t>(request.offset, image.size()), AnsweredCount(request, image.size()));
-    if (request.bytes) {
-      AnswerBytes(line, board, request.offset, block);
-    } else {
-      AnswerChecksum(line, board, request.offset, block);
-    }
+    const Reply reply = FormReply(board, request, block);
+    if (reply.Length() > answerLimit - answered) return ExchangeEnd::kStalled;
+    answered += reply.Length();
+    heard.left = kDownloadQuietTalkLimit;  // it asked: what it says next counts afresh
+    Answer(line, reply);
   }
 }
 

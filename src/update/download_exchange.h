@@ -13,13 +13,15 @@ namespace dl {
 
 enum class ExchangeEnd {
   kComplete,     // the end marker came
-  kStalled,      // a read that matters timed out: the attempt has failed
+  kStalled,      // a read that matters timed out, or the board talked on without asking, or
+                 // asked far more than the image needs: the attempt has failed
   kWrongBoard,   // a request named another board letter ("Wrong board" printed)
   kWrongNumber,  // a request named another board number ("Wrong board number" printed)
 };
 
 // Answers the board's requests from `image` until the end marker or a failure. `word` is the
-// download command's word, printed with the end marker.
+// download command's word, printed with the end marker. The bounds on a board that talks without
+// asking, and on how much one attempt answers, are in serial/wait_bounds.h.
 ExchangeEnd ServeDownloadRequests(const ComLine& line, std::string_view word, BoardTypeId type,
                                   std::uint8_t number, std::span<const std::uint8_t> image,
                                   std::uint16_t blockSize);

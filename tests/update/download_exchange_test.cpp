@@ -7,6 +7,9 @@
 #include <numeric>
 
 #include "serial/com_line_fixture.h"
+#include "serial/receive.h"
+#include "serial/wait_bounds.h"
+#include "support/occurrences.h"
 
 namespace dl::test {
 namespace {
@@ -140,6 +143,118 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LineNeverEnds", BOARD_MAIN, 0, "SB M 00000000 00000010 ",
                     ExchangeEnd::kStalled, ""}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A request line of 25 characters, its line feed included.
+constexpr std::string_view kRequest = "SB M 00000000 00000010 \r\n";
+
+TEST_F(Exchange, ARequestMayComeAfterAsMuchTalkAsTheQuietLimitHoldsEachTime) {
+  // The request's line feed is the last character of the allowance, twice: each request starts
+  // the count afresh.
+  const std::string marks(kDownloadQuietTalkLimit - kRequest.size(), '#');
+  const std::string requests = marks + std::string(kRequest) + marks + std::string(kRequest);
+  EXPECT_EQ(Serve(requests + ">DL\r\n", BOARD_MAIN, 0), ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes.size(), 4u);
+  EXPECT_EQ(NowMs(), 0);
+}
+
+TEST_F(Exchange, OneCharacterMoreAndTheAttemptHasFailedAsIfTheBoardWereSilent) {
+  const std::string marks(kDownloadQuietTalkLimit - kRequest.size() + 1, '#');
+  EXPECT_EQ(Serve(marks + std::string(kRequest) + ">DL\r\n", BOARD_MAIN, 0), ExchangeEnd::kStalled);
+  EXPECT_EQ(fake.serial.written, "");
+  EXPECT_EQ(fake.terminal.output, "");
+  EXPECT_EQ(NowMs(), 0) << "no read waited for a time-out";
+}
+
+// A board that never stops talking, in each of the ways it can: the attempt fails at the first
+// bound the talk reaches (the quiet limit, or a read's own: blanks, a line), whichever read it is
+// in, and nothing is answered.
+struct EndlessTalkCase {
+  const char* name;
+  std::string head;   // said once
+  std::string piece;  // then said over and over
+  std::size_t taken;  // characters read when the attempt fails
+};
+
+void PrintTo(const EndlessTalkCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EndlessTalk : public Exchange, public ::testing::WithParamInterface<EndlessTalkCase> {};
+
+TEST_P(EndlessTalk, FailsTheAttemptAtTheFirstBoundItReaches) {
+  const EndlessTalkCase& c = GetParam();
+  std::string talk = c.head;
+  while (talk.size() <= kDownloadQuietTalkLimit)
+    talk += c.piece;
+  peer.Send(talk);
+  Open();
+  EXPECT_EQ(ServeDownloadRequests(line, "DL", BOARD_MAIN, 0, image, 0), ExchangeEnd::kStalled);
+  EXPECT_EQ(fake.serial.written, "");
+  EXPECT_EQ(NowMs(), 0);
+  std::string rest;
+  char ch = 0;
+  while (ReadChar(line, ch) == 0)
+    rest += ch;
+  EXPECT_EQ(rest, talk.substr(c.taken));
+}
+
+constexpr std::size_t kQuiet = kDownloadQuietTalkLimit;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndlessTalk,
+    ::testing::Values(EndlessTalkCase{"Marks", "", "#", kQuiet},
+                      EndlessTalkCase{"MarksOnLines", "", "####\r\n", kQuiet},
+                      EndlessTalkCase{"LinesToDrop", "", "STATUS busy\r\n", kQuiet},
+                      EndlessTalkCase{"EchoesToDrop", "", ">CO M \r\n", kQuiet},
+                      EndlessTalkCase{"ALineToDropWithoutEnd", "", "zz", kQuiet},
+                      EndlessTalkCase{"Blanks", "", " \r\n", kLongestBlankRun + 1},
+                      // 23 characters up to the count's end, then the longest line.
+                      EndlessTalkCase{"ARequestLineWithoutEnd", "SB M 00000000 00000010 ", "x",
+                                      23 + kLongestLine},
+                      // Each number is cut after its longest length and the digit behind it.
+                      EndlessTalkCase{"NumbersWithoutEnd", "SB M ", "1234567890",
+                                      5 + 2 * (kLongestHexNumber + 1) + kLongestLine}),
+    [](const ::testing::TestParamInfo<EndlessTalkCase>& info) { return info.param.name; });
+
+// An image whose whole-image send-bytes reply (25 characters of header and the image) fits the
+// answer limit exactly nine times.
+constexpr std::size_t kNinthImage = 65311;
+static_assert(DownloadAnswerLimit(kNinthImage) == 9 * (25 + kNinthImage));
+
+TEST_F(Exchange, AnAttemptAnswersUpToItsLimitInBytesSent) {
+  image = Counting(kNinthImage);
+  std::string requests;
+  for (int i = 0; i < 9; ++i)
+    requests += "SB M 00000000 0000ffff \r\n";
+  EXPECT_EQ(Serve(requests + ">DL\r\n", BOARD_MAIN, 0), ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes.size(), 18u);
+}
+
+TEST_F(Exchange, ABoardAskingPastItFailsTheAttemptWithoutAnAnswer) {
+  image = Counting(kNinthImage);
+  std::string requests;
+  for (int i = 0; i < 9; ++i)
+    requests += "SB M 00000000 0000ffff \r\n";
+  // Even an empty block's 25 characters are too many now.
+  EXPECT_EQ(Serve(requests + "SB M 00fffff0 00000010 \r\n>DL\r\n", BOARD_MAIN, 0),
+            ExchangeEnd::kStalled);
+  EXPECT_EQ(fake.serial.writes.size(), 18u);
+  EXPECT_EQ(Occurrences(fake.terminal.output, "Send Bytes"), 9u);
+  EXPECT_EQ(fake.terminal.output.find("End DL"), std::string::npos);
+}
+
+TEST_F(Exchange, AnEmptyImageIsAnsweredWithinTheMarginAlone) {
+  // An empty image: only the margin, spent 35 characters a checksum line; a board that asks for
+  // ever is given up on all the same.
+  image.clear();
+  std::string requests;
+  const std::size_t answered = kDownloadAnswerMargin / 35;
+  for (std::size_t i = 0; i <= answered; ++i)
+    requests += "SC M 00000000 00000400 \r\n";
+  EXPECT_EQ(Serve(requests, BOARD_MAIN, 0), ExchangeEnd::kStalled);
+  EXPECT_EQ(fake.serial.writes.size(), answered);
+  EXPECT_EQ(NowMs(), 0);
+}
 
 }  // namespace
 }  // namespace dl::test
