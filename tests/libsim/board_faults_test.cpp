@@ -1,6 +1,7 @@
 // Faults of one board's downloads, set per board: the named board fails in its way, the others
-// download as usual; extra requests past the image end or for the same block again; the line
-// closed after a request; and request lines the host's token reader must cope with.
+// download as usual; extra requests past the image end or for the same block again, also for
+// ever; '#' marks for ever; the line closed after a request; and request lines the host's token
+// reader must cope with.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -140,6 +141,67 @@ TEST_P(SimBoardFaults, SameBlockAskedAgainMustBeAnsweredTheSame) {
                                          std::string(honest ? "0" : "1")),
               std::string::npos);
   }
+}
+
+TEST_P(SimBoardFaults, ABoardThatRepeatsARequestForEverIsAnsweredEachTime) {
+  LibraryLine line(With({"fault M repeat_from 3"}));
+  StartDownload(line, {'M', 0});
+  HostManners manners;
+  manners.answerLimit = 100;
+  const ServedDownload served = ServeDownload(line, ImageFor({'M', 0}), manners);
+  EXPECT_FALSE(served.ended);
+  ASSERT_EQ(served.requests.size(), 100u);
+  for (std::size_t i = 2; i < served.requests.size(); ++i)
+    EXPECT_EQ(served.requests[i], served.requests[1]) << i;  // the first block's sum, again
+  // A command typed at the board ends the download.
+  line.Send("CO 0\r\n");
+  std::string seen;
+  EXPECT_TRUE(line.ReadUntil("Download aborted", seen));
+  const sim::DownloadRecord& record = line.model().Downloads()[0];
+  EXPECT_EQ(record.outcome, Outcome::kInterrupted);
+  EXPECT_EQ(record.repeatMismatches, 0u);
+  EXPECT_GE(record.repeats, 97u);
+}
+
+TEST_P(SimBoardFaults, MarksForEverOnceTheRequestsAreAnsweredInEveryDownload) {
+  LibraryLine line(With({"fault M hashes_from 2"}));
+  const auto image = ImageFor({'M', 0});
+  HostManners manners;
+  manners.markLimit = 200000;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    SCOPED_TRACE(attempt);
+    if (attempt == 0) {
+      StartDownload(line, {'M', 0});
+    } else {
+      // The host starts again: its download command ends the marks.
+      line.Send("DL M  " + sim::Hex(sim::ApplicationBase({'M', 0}), 8, false) + " \r\n");
+    }
+    const auto start = line.Now();
+    const ServedDownload served = ServeDownload(line, image, manners);
+    EXPECT_FALSE(served.ended);
+    EXPECT_EQ(served.answers.size(), 2u);
+    EXPECT_EQ(served.marks, 200000u);
+    EXPECT_EQ(line.Now(), start) << "the marks come as fast as they are taken";
+  }
+  const auto& downloads = line.model().Downloads();
+  ASSERT_EQ(downloads.size(), 2u);
+  EXPECT_EQ(downloads[0].outcome, Outcome::kInterrupted);
+  EXPECT_EQ(downloads[0].requests, 2u);
+  EXPECT_EQ(line.model().FaultHits({'M', 0}).at("hashes_from"), 2);
+}
+
+TEST_P(SimBoardFaults, MarksRightAfterTheDownloadCommand) {
+  LibraryLine line(With({"fault S2 hashes_from 0", "throttle on"}));
+  StartDownload(line, {'S', 2});
+  HostManners manners;
+  manners.markLimit = 3840;
+  const auto start = line.Now();
+  const ServedDownload served = ServeDownload(line, ImageFor({'S', 2}), manners);
+  EXPECT_TRUE(served.requests.empty());
+  EXPECT_EQ(served.marks, 3840u);
+  // On a throttled line they keep to its pace: 3840 characters a second.
+  EXPECT_GE(line.Now() - start, std::chrono::milliseconds(990));
+  EXPECT_LE(line.Now() - start, std::chrono::milliseconds(1010));
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, SimBoardFaults, ::testing::Bool(),

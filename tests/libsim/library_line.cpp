@@ -182,7 +182,11 @@ ServedDownload ServeDownload(LibraryLine& line, std::span<const std::uint8_t> im
     // The line's text from its first character on; blanks before it are heard.
     served.heard += reader.text.substr(0, reader.text.size() - 1);
     reader.text.erase(0, reader.text.size() - 1);
-    if (*first == '#') continue;
+    if (*first == '#') {
+      if (++served.marks == manners.markLimit) break;
+      continue;
+    }
+    served.marks = 0;
     const auto second = reader.NonBlank();
     const auto third = *first == '>' && second ? reader.NonBlank() : std::nullopt;
     if (!second || (*first == '>' && !third)) break;
@@ -239,6 +243,7 @@ ServedDownload ServeDownload(LibraryLine& line, std::span<const std::uint8_t> im
       line.Send(">SC " + who + " " + HostHex(offset) + " " + HostHex(count) + " " + HostHex(sum) +
                 " \n");
     }
+    if (served.answers.size() == manners.answerLimit) break;
   }
   served.heard += reader.text;
   return served;

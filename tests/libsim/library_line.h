@@ -90,6 +90,10 @@ struct HostManners {
   std::uint32_t blockOverride = 0;  // replaces every requested count when not 0
   // Changes the sum of a send-checksum reply (offset, count, right sum) -> sum sent.
   std::function<std::uint32_t(std::uint32_t, std::uint32_t, std::uint32_t)> sum;
+  // For a board that would go on for ever: stop after this many answers, or after this many '#'
+  // marks in a row (0: no such stop).
+  std::size_t answerLimit = 0;
+  std::size_t markLimit = 0;
 };
 
 struct ServedDownload {
@@ -106,13 +110,15 @@ struct ServedDownload {
                                       // to its line end (without it)
   std::vector<Answer> answers;        // what the host sent back, in order
   std::string heard;                  // everything else the board said
+  std::size_t marks = 0;              // '#' marks in a row at the end
 };
 
 // Serves a download as the host does: every line read token by token (first non-blank character,
 // the second, the letter, the number character unless the board number is 0, the offset and count
 // in hex, then the rest of the line dropped), requests answered from `image` (a request past its
 // end with a count of 0). The board is the one the line is routed to. Ends at the end marker, at
-// a request for another board, or when the board is quiet for `quietMs`.
+// a request for another board, when the board is quiet for `quietMs`, or at one of the manners'
+// stops.
 ServedDownload ServeDownload(LibraryLine& line, std::span<const std::uint8_t> image,
                              const HostManners& manners = {}, std::uint32_t quietMs = 20000);
 

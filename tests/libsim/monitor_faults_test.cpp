@@ -1,6 +1,6 @@
 // The library's own monitor failing on demand (the version query unanswered or cut short,
-// unlearn unanswered), and a board's monitor failing memory commands and babbling, each as the
-// host meets it, with and without echo.
+// unlearn unanswered, any command answered after a babble or never), and a board's monitor
+// failing memory commands and babbling, each as the host meets it, with and without echo.
 #include <gtest/gtest.h>
 
 #include "library_line.h"
@@ -236,6 +236,53 @@ TEST_P(SimMonitorFaults, NextCommandCutsTheBabbleShort) {
   EXPECT_EQ(Occurrences(after, "ALIVE"), 1u) << after;
   EXPECT_EQ(line.model().Routed(), (BoardId{'S', 4}));
   EXPECT_EQ(line.model().FaultHits({'S', 3}).at("connect_babble"), 1);
+}
+
+TEST_P(SimMonitorFaults, VersionAnsweredAfterABabble) {
+  LibraryLine line(With({"babble_on ver 5000"}));
+  const auto start = line.Now();
+  line.Send("ver\r\n");
+  std::string seen;
+  ASSERT_TRUE(line.WaitForKeyword("Serial Number:", 0, seen));
+  EXPECT_GE(line.Now() - start, 5000ms);
+  EXPECT_GE(Occurrences(seen, "\r\n"), 5u);
+}
+
+// Reads until the line is quiet for a second or `most` characters have come.
+std::string ReadAtMost(LibraryLine& line, std::size_t most) {
+  std::string seen;
+  while (seen.size() < most) {
+    const auto byte = line.ReadByte(1000);
+    if (!byte) break;
+    seen += static_cast<char>(*byte);
+  }
+  return seen;
+}
+
+TEST_P(SimMonitorFaults, VersionBabbledForEverAsFastAsTheLineTakesIt) {
+  LibraryLine line(With({"babble_on ver forever", "babble_gap_ms 0"}));
+  const auto start = line.Now();
+  line.Send("ver\r\n");
+  const std::string babble = ReadAtMost(line, 100000);
+  EXPECT_EQ(babble.size(), 100000u);
+  EXPECT_EQ(line.Now(), start);
+  EXPECT_EQ(babble.find("Serial"), std::string::npos);
+  // The next command cuts the babble short, and is answered; nothing more comes.
+  line.Send("CO 0\r\n");
+  const std::string after = ReadAtMost(line, 10000);
+  EXPECT_LT(after.size(), 10000u);
+  EXPECT_TRUE(after.ends_with("MONITOR>")) << after.substr(after.size() - 100);
+  EXPECT_EQ(after.find("Serial"), std::string::npos);
+}
+
+TEST_P(SimMonitorFaults, ABabbleWithoutGapKeepsToAThrottledLinesPace) {
+  LibraryLine line(With({"babble_on perr forever", "babble_gap_ms 0", "throttle on"}));
+  line.Send("perr\r\n");
+  ReadAtMost(line, 100);
+  const auto start = line.Now();
+  ReadAtMost(line, 3840);
+  EXPECT_GE(line.Now() - start, 990ms);
+  EXPECT_LE(line.Now() - start, 1010ms);
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, SimMonitorFaults, ::testing::Bool(),

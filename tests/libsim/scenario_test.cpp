@@ -1,6 +1,10 @@
 // Scenario lines, board images and the memory's record of what was written.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "board_image.h"
 #include "board_memory.h"
 #include "pointer_chain.h"
@@ -67,6 +71,8 @@ fault D rb_babble 40000 nth 3
 fault D wf_ignored always
 fault all connect_babble 500
 fault D connect_babble off
+fault S4 repeat_from 3
+fault M hashes_from 0
 block S2 0x100
 block 0x800
 )"),
@@ -93,6 +99,9 @@ block 0x800
   EXPECT_TRUE(memory[2].when.Matches(1, 0) && memory[2].when.Matches(9, 0x20000));
   EXPECT_EQ(scenario.Find({'T', 0})->faults.connectBabbleMs, 500u);
   EXPECT_FALSE(scenario.Find({'D', 0})->faults.connectBabbleMs);
+  EXPECT_EQ(scenario.Find({'S', 4})->faults.repeatFrom, 3u);
+  EXPECT_FALSE(scenario.Find({'S', 4})->faults.hashesFrom);
+  EXPECT_EQ(scenario.Find({'M', 0})->faults.hashesFrom, 0u);
   EXPECT_EQ(scenario.Find({'S', 2})->blockSize, 0x100u);
   EXPECT_FALSE(scenario.Find({'S', 3})->blockSize);
   EXPECT_EQ(scenario.blockSize, 0x800u);
@@ -110,6 +119,10 @@ ver_silent 3
 ver_reply no_0x
 unlearn_reply no_prompt
 babble_gap_ms 250
+babble_on ver forever
+babble_on rb 4000
+babble_on Unlearn 10
+babble_on unlearn off
 odd_lines 4
 hash_prefix 3
 short_hex on
@@ -122,12 +135,17 @@ stray_after_count on
   EXPECT_EQ(scenario.verReply, sim::VerReply::kNo0x);
   EXPECT_EQ(scenario.unlearnReply, sim::UnlearnReply::kNoPrompt);
   EXPECT_EQ(scenario.babbleGapMs, 250u);
+  EXPECT_EQ(scenario.babbleOn, (std::map<std::string, std::optional<std::uint32_t>>{
+                                   {"VER", std::nullopt}, {"RB", 4000u}}));
   EXPECT_EQ(scenario.oddLinesEvery, 4u);
   EXPECT_EQ(scenario.hashPrefix, 3u);
   EXPECT_TRUE(scenario.shortHex);
   EXPECT_TRUE(scenario.strayAfterCount);
   ASSERT_EQ(sim::ApplyScenarioLine(scenario, "ver_silent until_run"), "");
   EXPECT_EQ(scenario.verSilence, sim::VerSilence::kUntilRun);
+  ASSERT_EQ(sim::ApplyScenarioText(scenario, "babble_on off\nbabble_gap_ms 0\n"), "");
+  EXPECT_TRUE(scenario.babbleOn.empty());
+  EXPECT_EQ(scenario.babbleGapMs, 0u);
 }
 
 TEST(SimScenario, BadFaultLinesChangeNothing) {
@@ -136,6 +154,8 @@ TEST(SimScenario, BadFaultLinesChangeNothing) {
            {"fault Q silent_after 3", "fault: names no board: Q"},
            {"fault M sleepy 3", "fault: knows no fault sleepy"},
            {"fault M repeat_at 1", "fault: repeat_at wants off or one number from 2"},
+           {"fault M repeat_from 1", "fault: repeat_from wants off or one number from 2"},
+           {"fault M hashes_from many", "fault: hashes_from wants off or one number from 0"},
            {"fault M hang_up_after", "fault: hang_up_after wants off or one number from 1"},
            {"fault M silent_after 3 2 1", "fault: silent_after wants off, or N [DOWNLOADS]"},
            {"fault M beyond_end_at 0", "fault: beyond_end_at wants off, or N [OFFSET]"},
@@ -150,7 +170,13 @@ TEST(SimScenario, BadFaultLinesChangeNothing) {
            {"ver_silent sometimes",
             "ver_silent: wants off, always, until_run or a number of queries"},
            {"ver_reply brief", "ver_reply: wants one of full, no_0x, no_display"},
-           {"strict maybe", "strict: wants on or off"}}) {
+           {"strict maybe", "strict: wants on or off"},
+           {"babble_on ver", "babble_on: wants off, or a command word and MS, forever or off"},
+           {"babble_on hello 100",
+            "babble_on: wants off, or a command word and MS, forever or off"},
+           {"babble_on ver always",
+            "babble_on: wants off, or a command word and MS, forever or off (MS up to 3600000)"},
+           {"babble_gap_ms 5001", "babble_gap_ms: wants one number from 0 to 5000"}}) {
     SCOPED_TRACE(line);
     sim::Scenario scenario;
     EXPECT_EQ(sim::ApplyScenarioLine(scenario, line), error);
@@ -164,9 +190,10 @@ TEST(SimScenario, HelpNamesEveryKey) {
   ASSERT_GE(sim::ScenarioKeys().size(), 40u);
   for (const std::string_view key : sim::ScenarioKeys())
     EXPECT_NE(help.find("\n  " + std::string(key) + " "), std::string::npos) << key;
-  for (const char* fault : {"silent_after", "wrong_letter_at", "wrong_number_at", "hang_up_after",
-                            "beyond_end_at", "repeat_at", "connect_babble", "rb_wrong_echo",
-                            "rb_silent", "rb_babble", "rb_babble_value", "wf_silent", "wf_ignored"})
+  for (const char* fault :
+       {"silent_after", "wrong_letter_at", "wrong_number_at", "hang_up_after", "beyond_end_at",
+        "repeat_at", "repeat_from", "hashes_from", "connect_babble", "rb_wrong_echo", "rb_silent",
+        "rb_babble", "rb_babble_value", "wf_silent", "wf_ignored"})
     EXPECT_NE(help.find("fault BOARD " + std::string(fault) + " "), std::string::npos) << fault;
 }
 

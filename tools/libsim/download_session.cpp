@@ -110,9 +110,15 @@ Utterance DownloadSession::Say(const Request& request, std::uint32_t number) con
 
 // The board's next request in its own order; a probe may come first.
 Utterance DownloadSession::Issue(Request request) {
+  if (plan_.hashesFrom && record_.requests >= *plan_.hashesFrom) {
+    state_ = State::kHashing;  // the library says the marks; the board asks nothing more
+    typed_.clear();
+    return {};
+  }
   const std::uint32_t number = record_.requests + 1;
   const bool beyondEnd = plan_.beyondEndAt && number == *plan_.beyondEndAt;
-  const bool repeat = plan_.repeatAt && number == *plan_.repeatAt && number > 1;
+  const bool repeat = number > 1 && ((plan_.repeatAt && number == *plan_.repeatAt) ||
+                                     (plan_.repeatFrom && number >= *plan_.repeatFrom));
   if (!beyondEnd && !repeat) {
     probe_ = Probe::kNone;
     return Pose(request);
@@ -353,19 +359,34 @@ DownloadSession::Step DownloadSession::OnByte(std::uint8_t byte, Micros at) {
         return {};
       }
       // A monitor command typed in the middle of a download ends it; anything else is noise.
-      const std::string word = typed_.substr(0, typed_.find_first_of(" \t"));
-      if (!IsMonitorCommand(word)) return BadReply();
-      state_ = State::kOver;
-      record_.outcome = DownloadRecord::Outcome::kInterrupted;
-      return {
-          Step::Kind::kHandBackLine, {{"\r\nDownload aborted\r\n"}, {scenario_.prompt}}, typed_};
+      if (!TypedCommand()) return BadReply();
+      return Interrupted();
     }
+    case State::kHashing:
+      // Deaf to everything but a monitor command typed at it, which ends the download.
+      if (byte != '\r' && byte != '\n') {
+        if (typed_.size() < kLongestTypedLine) typed_ += static_cast<char>(byte);
+        return {};
+      }
+      if (TypedCommand()) return Interrupted();
+      typed_.clear();
+      return {};
     case State::kResync:
       return {};
     case State::kOver:
       return {Step::Kind::kHandBackByte, {}, {}};
   }
   return {};
+}
+
+bool DownloadSession::TypedCommand() const {
+  return IsMonitorCommand(typed_.substr(0, typed_.find_first_of(" \t")));
+}
+
+DownloadSession::Step DownloadSession::Interrupted() {
+  state_ = State::kOver;
+  record_.outcome = DownloadRecord::Outcome::kInterrupted;
+  return {Step::Kind::kHandBackLine, {{"\r\nDownload aborted\r\n"}, {scenario_.prompt}}, typed_};
 }
 
 bool DownloadSession::WaitingForReply() const {

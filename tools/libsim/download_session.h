@@ -9,7 +9,9 @@
 //
 // Faults a plan may hold: silence after N requests, a request naming another board, the line
 // closed after a request, and two extra requests after which the board goes on as before: one
-// for bytes past the image end, one asking again what the request before it asked.
+// for bytes past the image end, one asking again what the request before it asked. Two more never
+// end by themselves: a board that asks again for the same block for ever, and one that sends '#'
+// marks for ever instead of its next request (a command the host types ends either).
 #pragma once
 
 #include <cstdint>
@@ -51,7 +53,9 @@ struct DownloadPlan {
   std::optional<std::uint32_t> hangUpAfter;  // the line is closed once this request is out
   std::optional<std::uint32_t> beyondEndAt;  // this request asks for bytes at beyondEndOffset
   std::uint32_t beyondEndOffset = 0;
-  std::optional<std::uint32_t> repeatAt;  // this request asks again what the one before asked
+  std::optional<std::uint32_t> repeatAt;    // this request asks again what the one before asked
+  std::optional<std::uint32_t> repeatFrom;  // ...and so does every one from this on, for ever
+  std::optional<std::uint32_t> hashesFrom;  // once this many requests are answered: '#' for ever
 };
 
 std::string_view OutcomeName(DownloadRecord::Outcome outcome);
@@ -88,10 +92,12 @@ class DownloadSession {
   Step OnQuiet();
   // True once the request after which the plan closes the line is out.
   bool HangingUp() const;
+  // True while the board sends '#' marks for ever instead of asking (the library says them).
+  bool Hashing() const { return state_ == State::kHashing; }
 
  private:
   enum class Ask { kBytes, kChecksum };
-  enum class State { kAwaitReply, kHeader, kData, kTyped, kResync, kSilent, kOver };
+  enum class State { kAwaitReply, kHeader, kData, kTyped, kResync, kSilent, kHashing, kOver };
 
   struct Request {
     Ask ask = Ask::kBytes;
@@ -114,6 +120,8 @@ class DownloadSession {
   Step ReplyDone();
   Step ProbeDone();
   Step BadReply();
+  bool TypedCommand() const;
+  Step Interrupted();
   Step ChecksumMismatch();
   Step GiveUp(DownloadRecord::Outcome outcome);
   Step Finish();

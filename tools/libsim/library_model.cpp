@@ -221,6 +221,10 @@ std::string LibraryModel::Compose(const Utterance& units, std::uint32_t& unitsSo
 
 void LibraryModel::Say(const Utterance& units, Micros at) {
   if (hungUp_) return;
+  if (deferred_) {  // a babble comes first; these words follow it, if it ever ends
+    deferred_->insert(deferred_->end(), units.begin(), units.end());
+    return;
+  }
   const std::string text = Compose(units, unitsSaid_);
   if (text.empty()) return;
   out_.Send(text, at);
@@ -249,6 +253,7 @@ void LibraryModel::AfterSessionStep(DownloadSession::Step step, std::uint8_t byt
   switch (step.kind) {
     case Kind::kContinue:
       Say(step.say, replyAt);
+      if (session_->Hashing() && !babble_) StartMarks(replyAt);
       if (session_->HangingUp()) HangUp(replyAt);
       return;
     case Kind::kFinished:

@@ -107,12 +107,15 @@ class LibraryModel final : public dl::fake::SerialPeer {
     std::map<std::string, int> faultHits;
   };
 
-  // Text that keeps coming for a while, then (unless a command cuts it short) the last words.
+  // Text that keeps coming for a while (or for ever), then (unless a command cuts it short) the
+  // last words.
   struct Babble {
     Micros next{0};
-    Micros until{0};
+    Micros until{0};  // Micros::max(): for ever
+    Micros gap{0};    // between two lines; 0: the next as soon as the line has taken the last
     Utterance after;
     std::uint32_t lines = 0;
+    std::string mark;  // said over and over; empty: lines of noise
   };
 
   Board& BoardAt(BoardId id);
@@ -142,6 +145,8 @@ class LibraryModel final : public dl::fake::SerialPeer {
   bool HoldsEcho() const;
   void Echo(std::string_view bytes, Micros at);
   void RunCommand(const std::string& line, std::string_view ending, Micros at);
+  void Dispatch(const std::string& word, const std::vector<std::string>& words, bool malformed,
+                Micros at);
   void AfterSessionStep(DownloadSession::Step step, std::uint8_t byte, Micros at);
 
   // Commands (monitor_commands.cpp).
@@ -164,8 +169,10 @@ class LibraryModel final : public dl::fake::SerialPeer {
   const MemoryFault* EchoFaultOf(const std::string& line) const;
   void NoteFault(BoardId board, std::string_view name);
 
-  // Babbling (babble.cpp).
-  void StartBabble(std::uint32_t ms, Utterance after, Micros at);
+  // Babbling (babble.cpp). No `ms`: for ever.
+  void StartBabble(std::optional<std::uint32_t> ms, Utterance after, Micros at);
+  // A download whose board sends '#' marks for ever instead of asking: the marks.
+  void StartMarks(Micros at);
   std::optional<Micros> BabbleEventAt() const;
   Utterance BabblePreview() const;
   void FireBabble(Micros at);
@@ -203,6 +210,7 @@ class LibraryModel final : public dl::fake::SerialPeer {
   std::uint32_t downloadsStarted_ = 0;
 
   std::optional<Babble> babble_;
+  std::optional<Utterance> deferred_;  // what a command's answer says, held behind a babble
   bool hungUp_ = false;
   std::uint32_t versionQueries_ = 0;
   bool runReceived_ = false;

@@ -51,6 +51,25 @@ void LibraryModel::RunCommand(const std::string& line, std::string_view ending, 
   const std::string word = words.empty() ? std::string() : UpperCase(words[0]);
   commands_.push_back(
       {at, word == "CO" ? "library" : ServingName(), line, std::string(ending), malformed});
+  const auto babble = scenario_.babbleOn.find(word);
+  if (babble == scenario_.babbleOn.end()) {
+    Dispatch(word, words, malformed, replyAt);
+    return;
+  }
+  // The monitor talks first (or for ever): whatever the command has it say waits behind that.
+  deferred_.emplace();
+  Dispatch(word, words, malformed, replyAt);
+  Utterance after = std::move(*deferred_);
+  deferred_.reset();
+  if (babble_) {  // the command's own babble (a fault) comes after ours
+    after.insert(after.end(), babble_->after.begin(), babble_->after.end());
+    babble_.reset();
+  }
+  StartBabble(babble->second, std::move(after), replyAt);
+}
+
+void LibraryModel::Dispatch(const std::string& word, const std::vector<std::string>& words,
+                            bool malformed, Micros replyAt) {
   if (malformed) {
     Unknown(words.empty() ? std::string() : words[0], replyAt);
     return;
@@ -165,6 +184,7 @@ void LibraryModel::StartDownload(const std::string& word, const std::vector<std:
   // line of their own, or the host drops the first one with the prompt's line.
   if (!scenario_.echo) Echo("\r\n", at);
   Say(session_->Start(at), at);
+  if (session_->Hashing()) StartMarks(at);
   if (session_->HangingUp()) HangUp(at);
 }
 
@@ -191,6 +211,8 @@ DownloadPlan LibraryModel::PlanDownload(BoardId id) {
   plan.beyondEndAt = own.beyondEndAt;
   plan.beyondEndOffset = own.beyondEndOffset;
   plan.repeatAt = own.repeatAt;
+  plan.repeatFrom = own.repeatFrom;
+  plan.hashesFrom = own.hashesFrom;
   return plan;
 }
 

@@ -149,7 +149,8 @@ const std::map<std::string_view, Handler>& Handlers() {
        Choice<UnlearnReply>(&Scenario::unlearnReply, {{"full", UnlearnReply::kFull},
                                                       {"silent", UnlearnReply::kSilent},
                                                       {"no_prompt", UnlearnReply::kNoPrompt}})},
-      {"babble_gap_ms", Count(&Scenario::babbleGapMs, 1, 5000)},
+      {"babble_gap_ms", Count(&Scenario::babbleGapMs, 0, 5000)},
+      {"babble_on", BabbleOnKey()},
       {"echo", Switch(&Scenario::echo)},
       {"prompt",
        [](Scenario& s, const Args& a) -> std::string {
@@ -301,7 +302,11 @@ Faults of the library's own monitor:
   ver_reply full|no_display|no_0x     the "ver" reply without its DISPLAY: line, or without the
                          0x in front of the prefix
   unlearn_reply full|silent|no_prompt "unlearn" unanswered (and not done), or without the prompt
-  babble_gap_ms N        a babbling monitor says a line this often (default 1000)
+  babble_on WORD MS|forever|off   the monitor babbles MS ms before it answers the command WORD
+                         (ver, perr, unlearn, CO, RB, WF, DL, DB, reboot, RU, SS), or for ever
+                         instead of answering; babble_on off: none any more
+  babble_gap_ms N        a babbling monitor says a line this often (default 1000; 0: the next as
+                         soon as the host has taken the last, as fast as the line goes)
 
 Faults of one board (each line adds to the board's faults; request numbers count from 1 within
 one download, requests asked again included):
@@ -313,6 +318,11 @@ one download, requests asked again included):
   fault BOARD beyond_end_at N [OFFSET]|off   its Nth request asks for bytes at OFFSET (default
                                        0x1000000), past the image end; then it goes on
   fault BOARD repeat_at N|off          its Nth request (N >= 2) asks again what request N-1 asked
+  fault BOARD repeat_from N|off        so does every request from its Nth on (N >= 2): it asks
+                                       for the same block for ever
+  fault BOARD hashes_from N|off        once N requests of a download are answered (0: right after
+                                       the download command) it sends '#' for ever instead of
+                                       asking (as fast as the line takes them)
   fault BOARD connect_babble MS|off    after its connect command: babble for MS ms, then ALIVE
   fault BOARD rb_wrong_echo WHEN       a read echoes another address than the one asked for
   fault BOARD rb_silent WHEN           a read gets no reply, not even the prompt
@@ -322,7 +332,8 @@ one download, requests asked again included):
   fault BOARD wf_silent WHEN           a write gets no reply, not even the prompt, and is not done
   fault BOARD wf_ignored WHEN          a write is acknowledged, but memory keeps its byte
     WHEN: always | nth N (the board's Nth read or write of the run) | at ADDRESS (e.g. 0x10123)
-  A babble is lines of text without any keyword; a new command cuts it short.
+  A babble is lines of text without any keyword; a new command cuts it short, also one that
+  lasts for ever. A download that repeats or sends '#' for ever ends when a command is typed.
 )";
 }
 

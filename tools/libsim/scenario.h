@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +57,9 @@ struct BoardFaults {
   std::optional<std::uint32_t> hangUpAfter;          // the line is closed after the Nth request
   std::optional<std::uint32_t> beyondEndAt;          // the Nth request asks past the image end
   std::uint32_t beyondEndOffset = 0x01000000;        // ...at this offset
-  std::optional<std::uint32_t> repeatAt;  // the Nth request asks again what request N - 1 asked
+  std::optional<std::uint32_t> repeatAt;    // the Nth request asks again what request N - 1 asked
+  std::optional<std::uint32_t> repeatFrom;  // ...and so does every request from the Nth on
+  std::optional<std::uint32_t> hashesFrom;  // once N requests are answered: '#' for ever
   std::optional<std::uint32_t> connectBabbleMs;  // after its connect: babble this long, then ALIVE
   std::vector<MemoryFault> memory;               // the first that matches a command strikes
 };
@@ -171,7 +174,11 @@ struct Scenario {
   std::uint32_t verSilentAsks = 0;  // for VerSilence::kFirstAsks
   VerReply verReply = VerReply::kFull;
   UnlearnReply unlearnReply = UnlearnReply::kFull;
-  std::uint32_t babbleGapMs = 1000;  // a babbling monitor says a line this often
+  std::uint32_t babbleGapMs = 1000;  // a babbling monitor says a line this often; 0: as fast as
+                                     // the line takes them
+  // Commands (their word in upper case) a monitor answers only after babbling this many ms, or
+  // never (no value: it babbles for ever).
+  std::map<std::string, std::optional<std::uint32_t>> babbleOn;
 
   BoardSetup* Find(BoardId id);
   const BoardSetup* Find(BoardId id) const;

@@ -1,7 +1,8 @@
 // The scenario keys for what goes wrong: one board's faults ("fault BOARD KIND ..."), a board's
-// own block size, and the version query that goes unanswered.
+// own block size, the version query that goes unanswered, and commands answered after a babble.
 #include <map>
 
+#include "monitor_words.h"
 #include "scenario_parse.h"
 
 namespace dl::sim::scenario_parse {
@@ -98,6 +99,8 @@ std::string SetFault(BoardFaults& faults, std::string_view kind, const Args& a) 
       {"wrong_number_at", {&BoardFaults::wrongNumberAt, 1}},
       {"hang_up_after", {&BoardFaults::hangUpAfter, 1}},
       {"repeat_at", {&BoardFaults::repeatAt, 2}},
+      {"repeat_from", {&BoardFaults::repeatFrom, 2}},
+      {"hashes_from", {&BoardFaults::hashesFrom, 0}},
       {"connect_babble", {&BoardFaults::connectBabbleMs, 0}}};
   if (const auto it = kCounts.find(kind); it != kCounts.end()) {
     const std::string error = SetOptional(faults, it->second.first, a, it->second.second);
@@ -163,6 +166,30 @@ Handler VerSilentKey() {
     if (!n || *n == 0) return "wants off, always, until_run or a number of queries";
     s.verSilence = VerSilence::kFirstAsks;
     s.verSilentAsks = *n;
+    return {};
+  };
+}
+
+Handler BabbleOnKey() {
+  return [](Scenario& s, const Args& a) -> std::string {
+    const std::string wants = "wants off, or a command word and MS, forever or off";
+    if (a.size() == 1 && a[0] == "off") {
+      s.babbleOn.clear();
+      return {};
+    }
+    if (a.size() != 2 || !IsMonitorCommand(a[0])) return wants;
+    const std::string word = UpperCase(a[0]);
+    if (a[1] == "off") {
+      s.babbleOn.erase(word);
+      return {};
+    }
+    if (a[1] == "forever") {
+      s.babbleOn[word] = std::nullopt;
+      return {};
+    }
+    const auto ms = Number(a[1]);
+    if (!ms || *ms > 3600000) return wants + " (MS up to 3600000)";
+    s.babbleOn[word] = *ms;
     return {};
   };
 }

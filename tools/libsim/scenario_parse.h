@@ -25,9 +25,11 @@ std::optional<bool> OnOff(std::string_view text);
 std::vector<BoardSetup*> Named(Scenario& scenario, std::string_view word);
 
 // The keys that set what one board, or every board, does wrong: "fault", "block", and the
-// library's own monitor faults ("ver_silent", "ver_reply", "unlearn_reply").
+// library's own monitor faults ("ver_silent", "babble_on").
 Handler FaultKey();
 Handler BlockKey();
 Handler VerSilentKey();
+// "babble_on": the commands a monitor answers only after a babble, or never.
+Handler BabbleOnKey();
 
 }  // namespace dl::sim::scenario_parse
