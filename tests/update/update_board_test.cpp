@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serial/wait_bounds.h"
 #include "support/library_images.h"
 #include "support/occurrences.h"
 #include "support/sim_line.h"
@@ -316,6 +317,43 @@ TEST_P(Update, AStalledBootDownloadIsRestartedOnceLikeAnApplication) {
             UPDATE_OK);
   EXPECT_EQ(Occurrences(TakeWritten(), "DB P  00000000 \r\n"), 2u);
   EXPECT_EQ(Version({'P', 0}, sim::Area::kBoot), "1.00.0004");
+}
+
+TEST_P(Update, ABoardThatSendsMarksForEverFailsAfterOneRestartWithoutWaitingOutATimeOut) {
+  StartWith({"fault M hashes_from 2"});
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"), 0x10000, false,
+                        personality, false),
+            UPDATE_FAILED);
+  const std::string output = TakeOutput();
+  EXPECT_TRUE(output.ends_with("\nUpdate Board M0 failed.\n")) << output;
+  EXPECT_EQ(Occurrences(output, "Send "), 4u) << "two answers in each attempt";
+  const std::string written = TakeWritten();
+  EXPECT_EQ(Occurrences(written, "DL M  00010000 \r\n"), 2u);
+  EXPECT_EQ(written.find("WF"), std::string::npos);
+  // The only time that passed is the pause before the restart: the marks ended each attempt.
+  EXPECT_EQ(fake.clock.sleeps, std::vector<std::uint32_t>{6000});
+  EXPECT_LT(NowMs(), 7000);
+  EXPECT_EQ(model->FaultHits({'M', 0}).at("hashes_from"), 2);
+}
+
+TEST_P(Update, ABoardThatAsksForTheSameBlockForEverIsAnsweredUpToTheLimitTwice) {
+  // The first block's bytes, then its sum over and over: each attempt answers the checksum as
+  // often as the limit on what it sends allows, then restarts once, then fails. (The board does
+  // not ask again by itself while the host pauses.)
+  StartWith({"fault M repeat_from 3", "reply_timeout_ms 600000"});
+  const auto image = ApplicationImage('M', "5.03.0012");
+  ASSERT_GE(image.size(), 0x400u);
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_MAIN, 0, image, 0x10000, false, personality, false), UPDATE_FAILED);
+  const std::uint64_t bytesReply = 25 + 0x400;
+  const std::uint64_t checksums = (DownloadAnswerLimit(image.size()) - bytesReply) / 35;
+  const std::string output = TakeOutput();
+  EXPECT_EQ(Occurrences(output, "Send Bytes 00000000 00000400... sent.\n"), 2u);
+  EXPECT_EQ(Occurrences(output, "Send Checksum 00000000 00000400 "), 2 * checksums);
+  EXPECT_TRUE(output.ends_with("\nUpdate Board M0 failed.\n"));
+  EXPECT_EQ(Occurrences(TakeWritten(), "DL M  00010000 \r\n"), 2u);
+  EXPECT_LT(NowMs(), 7000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Echo, Update, ::testing::Bool(),
