@@ -6,6 +6,10 @@
 // library's side of the line: what the host took after each of its writes, and how long it waited
 // for each byte. Every seed is then replayed against the program, which must write exactly what
 // it wrote to the library, so a seed starts the fuzzer on a real exchange.
+//
+// A few seeds cut such a run short after one of the host's writes and then say one text for ever
+// (a loop), so that the fuzzer starts from far ends that never go silent too; their runs must
+// still end, with an exit code the program gives.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -71,6 +75,15 @@ struct Seed {
   std::vector<std::string> scenario;
 };
 
+// A run against the library as it comes, cut after the host's first write that begins with
+// `after`; from there the far end says `loop` for ever. (Far ends that talk for ever are seeded
+// this way, not recorded whole: a recording holds all the talk up to the program's bound.)
+struct LoopSeed {
+  const char* caseName;
+  std::string after;
+  std::string loop;
+};
+
 const std::vector<Seed>& Seeds() {
   static const std::vector<Seed> seeds{
       {"main", {}},
@@ -99,6 +112,16 @@ const std::vector<Seed>& Seeds() {
   return seeds;
 }
 
+const std::vector<LoopSeed>& LoopSeeds() {
+  static const std::vector<LoopSeed> seeds{
+      {"main", "ver", "a line of noise, said for ever\r\n"},
+      {"main", "DL ", "#"},
+      {"main", "DL ", "SB M  00000000 00000400 \r\n"},
+      {"defaults", "RB ", ">RB 10123 1"},
+  };
+  return seeds;
+}
+
 const LineCase* FindCase(std::string_view name, std::uint8_t& index) {
   const auto cases = dl::fuzz::LineCases();
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -110,14 +133,95 @@ const LineCase* FindCase(std::string_view name, std::uint8_t& index) {
   return nullptr;
 }
 
-// One run of the case against `peer`; what the host wrote.
-std::vector<std::string> Run(const LineCase& c, dl::fake::SerialPeer& peer) {
+// One run of the case against `peer`; what the host wrote, and the exit code.
+std::vector<std::string> Run(const LineCase& c, dl::fake::SerialPeer& peer, int* code = nullptr) {
   dl::fake::FakePlatform fake;
   dl::fuzz::PutFiles(c, fake.files);
   fake.serial.peer = &peer;
   const std::vector<std::string> args = dl::fuzz::ArgumentsOf(c);
-  dl::DownloadMain(fake.Get(), args, dl::fuzz::OptionsOf(c));
+  const int exitCode = dl::DownloadMain(fake.Get(), args, dl::fuzz::OptionsOf(c));
+  if (code != nullptr) *code = exitCode;
   return fake.serial.writes;
+}
+
+// The length of `script` up to and including its `writes`-th wait for a write (its marks read as
+// the format says, so that no mark's argument is taken for a mark); the whole when it has fewer.
+std::size_t ThroughWrite(const std::vector<std::uint8_t>& script, std::size_t writes) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < script.size(); ++i) {
+    if (script[i] == dl::fuzz::kDelayMark) {
+      i += 2;
+    } else if (script[i] == dl::fuzz::kLiteralMark) {
+      i += 1;
+    } else if (script[i] == dl::fuzz::kWaitMark && ++seen == writes) {
+      return i + 1;
+    }
+  }
+  return script.size();
+}
+
+// The recorded run cut after the host's first write that begins with `after`, then `loop` for
+// ever.
+std::vector<std::uint8_t> WithLoop(const std::vector<std::uint8_t>& script,
+                                   const std::vector<std::string>& writes, const LoopSeed& seed) {
+  std::size_t write = 0;
+  while (write < writes.size() && !writes[write].starts_with(seed.after))
+    ++write;
+  std::vector<std::uint8_t> looped(
+      script.begin(),
+      script.begin() + static_cast<std::ptrdiff_t>(ThroughWrite(script, write + 1)));
+  dl::fuzz::ScriptWriter tail;
+  tail.LoopFromHere();
+  for (const char c : seed.loop)
+    tail.Byte(static_cast<std::uint8_t>(c), 0);
+  looped.insert(looped.end(), tail.bytes().begin(), tail.bytes().end());
+  return looped;
+}
+
+// Records the case against the library of `scenario`, checks the seed's run and writes it as the
+// next seed; `loop` cuts it short and loops. False after a message.
+bool WriteRecordedSeed(const std::filesystem::path& seeds, int& number, const char* caseName,
+                       const std::vector<std::string>& scenarioLines, const LoopSeed* loop) {
+  std::uint8_t index = 0;
+  const LineCase* c = FindCase(caseName, index);
+  if (c == nullptr) {
+    std::fprintf(stderr, "line_fuzz_seeds: no request list named %s\n", caseName);
+    return false;
+  }
+  dl::sim::Scenario scenario;
+  for (const std::string& line : scenarioLines) {
+    const std::string problem = dl::sim::ApplyScenarioLine(scenario, line);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "line_fuzz_seeds: %s\n", problem.c_str());
+      return false;
+    }
+  }
+  dl::sim::LibraryModel library(scenario);
+  RecordingPeer recorder(library);
+  const std::vector<std::string> recorded = Run(*c, recorder);
+
+  std::vector<std::uint8_t> input{index};
+  const std::vector<std::uint8_t> script =
+      loop == nullptr ? recorder.script() : WithLoop(recorder.script(), recorded, *loop);
+  input.insert(input.end(), script.begin(), script.end());
+  dl::fuzz::ScriptPeer replay(dl::fuzz::ParseScript(std::span(input).subspan(1)));
+  int code = -1;
+  const std::vector<std::string> replayed = Run(*c, replay, &code);
+  if (loop == nullptr && replayed != recorded) {
+    std::fprintf(stderr, "line_fuzz_seeds: the run of seed %d (%s) does not replay\n", number,
+                 caseName);
+    return false;
+  }
+  if (code < 0 || code > 2) {
+    std::fprintf(stderr, "line_fuzz_seeds: the run of seed %d (%s) ended with exit code %d\n",
+                 number, caseName, code);
+    return false;
+  }
+  const std::string name =
+      "seed" + std::to_string(number++) + "_" + caseName + (loop != nullptr ? "_loop" : "");
+  if (!dl::fuzz::WriteSeed("line_fuzz_seeds", seeds / name, input)) return false;
+  std::printf("%s: %zu bytes, %zu host writes\n", name.c_str(), input.size(), replayed.size());
+  return true;
 }
 
 }  // namespace
@@ -125,38 +229,12 @@ std::vector<std::string> Run(const LineCase& c, dl::fake::SerialPeer& peer) {
 int main(int argc, char** argv) {
   std::filesystem::path seeds;
   if (!dl::fuzz::PrepareSeedDirectories("line_fuzz_seeds", argc, argv, seeds)) return 1;
-
   int number = 0;
   for (const Seed& seed : Seeds()) {
-    std::uint8_t index = 0;
-    const LineCase* c = FindCase(seed.caseName, index);
-    if (c == nullptr) {
-      std::fprintf(stderr, "line_fuzz_seeds: no request list named %s\n", seed.caseName);
-      return 1;
-    }
-    dl::sim::Scenario scenario;
-    for (const std::string& line : seed.scenario) {
-      const std::string problem = dl::sim::ApplyScenarioLine(scenario, line);
-      if (!problem.empty()) {
-        std::fprintf(stderr, "line_fuzz_seeds: %s\n", problem.c_str());
-        return 1;
-      }
-    }
-    dl::sim::LibraryModel library(scenario);
-    RecordingPeer recorder(library);
-    const std::vector<std::string> recorded = Run(*c, recorder);
-
-    std::vector<std::uint8_t> input{index};
-    input.insert(input.end(), recorder.script().begin(), recorder.script().end());
-    dl::fuzz::ScriptPeer replay(dl::fuzz::ParseScript(std::span(input).subspan(1)));
-    if (Run(*c, replay) != recorded) {
-      std::fprintf(stderr, "line_fuzz_seeds: the run of seed %d (%s) does not replay\n", number,
-                   seed.caseName);
-      return 1;
-    }
-    const std::string name = "seed" + std::to_string(number++) + "_" + seed.caseName;
-    if (!dl::fuzz::WriteSeed("line_fuzz_seeds", seeds / name, input)) return 1;
-    std::printf("%s: %zu bytes, %zu host writes\n", name.c_str(), input.size(), recorded.size());
+    if (!WriteRecordedSeed(seeds, number, seed.caseName, seed.scenario, nullptr)) return 1;
+  }
+  for (const LoopSeed& seed : LoopSeeds()) {
+    if (!WriteRecordedSeed(seeds, number, seed.caseName, {}, &seed)) return 1;
   }
   return 0;
 }

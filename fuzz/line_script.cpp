@@ -12,6 +12,10 @@ Script ParseScript(std::span<const std::uint8_t> bytes) {
   std::uint32_t delay = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];
+    if (b == kLoopMark) {
+      if (!script.loopFrom) script.loopFrom = script.items.size();
+      continue;
+    }
     if (b == kWaitMark) {
       ++chunk;
       continue;
@@ -31,6 +35,7 @@ Script ParseScript(std::span<const std::uint8_t> bytes) {
     if (b == kHangUpMark) {
       item.hangUp = true;
       script.items.push_back(item);
+      script.loopFrom.reset();  // a closed line says nothing more
       break;
     }
     if (b == kLiteralMark) {
@@ -41,6 +46,7 @@ Script ParseScript(std::span<const std::uint8_t> bytes) {
     }
     script.items.push_back(item);
   }
+  if (script.loopFrom && *script.loopFrom >= script.items.size()) script.loopFrom.reset();
   return script;
 }
 
@@ -56,7 +62,7 @@ void ScriptWriter::Delay(std::uint32_t delayMs) {
 
 void ScriptWriter::Byte(std::uint8_t value, std::uint32_t delayMs) {
   Delay(delayMs);
-  if (value >= kLiteralMark) bytes_.push_back(kLiteralMark);
+  if (value >= kLoopMark) bytes_.push_back(kLiteralMark);
   bytes_.push_back(value);
 }
 
@@ -66,7 +72,14 @@ void ScriptWriter::HangUp(std::uint32_t delayMs) {
 }
 
 const ScriptItem* ScriptPeer::Front(Micros& readyAt) const {
-  if (next_ >= script_.items.size()) return nullptr;
+  const std::size_t count = script_.items.size();
+  if (next_ >= count) {
+    if (!script_.loopFrom) return nullptr;
+    // Said again: no pauses of its own, no waiting for writes, just the steady pace.
+    const std::size_t from = *script_.loopFrom;
+    readyAt = lastTaken_ + std::chrono::milliseconds(kLoopByteGapMs);
+    return &script_.items[from + (next_ - count) % (count - from)];
+  }
   const ScriptItem& item = script_.items[next_];
   if (item.chunk > releases_.size()) return nullptr;  // its write has not come yet
   const Micros released = item.chunk == 0 ? Micros{0} : releases_[item.chunk - 1];
@@ -86,7 +99,8 @@ std::optional<Micros> ScriptPeer::NextByteAt(Micros /*now*/) {
 }
 
 std::uint8_t ScriptPeer::TakeByte(Micros now) {
-  const std::uint8_t value = script_.items[next_].value;
+  Micros readyAt{0};
+  const std::uint8_t value = Front(readyAt)->value;
   ++next_;
   lastTaken_ = now;
   return value;
