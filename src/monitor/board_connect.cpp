@@ -23,8 +23,10 @@ bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
 void DisconnectBoard(const ComLine& line, std::uint32_t limitMs) {
   SendString(line, "CO 0\r\n");
   // Without a limit of its own the wait still ends when the board talks on without the echo.
-  const std::uint32_t talkLimit = limitMs == 0 ? kDisconnectEchoTalkLimit : 0;
-  if (WaitForKeywords(line, {">CO 0"}, limitMs, talkLimit) == 0) SendString(line, "\r\n\r\n");
+  const bool unlimited = limitMs == 0;
+  const std::uint32_t talkLimit = unlimited ? kDisconnectEchoTalkLimit : 0;
+  const std::uint32_t overall = unlimited ? kDisconnectEchoLimitMs : limitMs;
+  if (WaitForKeywords(line, {">CO 0"}, overall, talkLimit) == 0) SendString(line, "\r\n\r\n");
 }
 
 bool RebootAndWaitAlive(const ComLine& line) {

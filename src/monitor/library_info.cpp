@@ -39,12 +39,12 @@ bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, int& skip)
 // The two characters behind "DISPLAY:" and "0x". False when the exchange broke off.
 bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
   Console& console = line.console;
-  if (WaitForKeywords(line, {"DISPLAY:"}, 0, kVersionReplyTalkLimit) != 0) {
+  if (WaitForKeywords(line, {"DISPLAY:"}, kVersionReplyLimitMs, kVersionReplyTalkLimit) != 0) {
     console.Printf("Timed out - did not get Personality.\n");
     return false;
   }
   SendString(line, "\r\n\r\n");
-  if (WaitForKeywords(line, {"0x"}, 0, kVersionReplyTalkLimit) != 0) {
+  if (WaitForKeywords(line, {"0x"}, kVersionReplyLimitMs, kVersionReplyTalkLimit) != 0) {
     console.Printf("Timed out - did not get 0x keyword.\n");
     return false;
   }
@@ -60,14 +60,15 @@ bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
 // A monitor without "ver" names the serial number when asked for its error log. False when it
 // did not answer.
 bool AskForErrorLog(const ComLine& line) {
-  if (WaitForKeywords(line, {"MONITOR>"}, 0, kVersionReplyTalkLimit) != 0) {
+  if (WaitForKeywords(line, {"MONITOR>"}, kVersionReplyLimitMs, kVersionReplyTalkLimit) != 0) {
     line.console.Printf("Timed out - did not get Monitor keyword.\n");
     return false;
   }
   SendString(line, "\r\n\r\n");
   line.console.Printf("Got Monitor keyword.\n");
   SendString(line, "perr\r\n");
-  if (WaitForKeywords(line, {"Serial Number:"}, 0, kVersionReplyTalkLimit) != 0) return false;
+  if (WaitForKeywords(line, {"Serial Number:"}, kVersionReplyLimitMs, kVersionReplyTalkLimit) != 0)
+    return false;
   SendString(line, "\r\n\r\n");
   return true;
 }
@@ -90,8 +91,8 @@ long SerialNumberTail(const std::string& serialNumber) {
 void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& prefix) {
   SendString(line, "ver\r\n");
   bool prefixFollows = false;
-  switch (
-      WaitForKeywords(line, {"Serial Number:", "Unknown command:"}, 0, kVersionReplyTalkLimit)) {
+  switch (WaitForKeywords(line, {"Serial Number:", "Unknown command:"}, kVersionReplyLimitMs,
+                          kVersionReplyTalkLimit)) {
     case 0:
       SendString(line, "\r\n\r\n");
       prefixFollows = true;
@@ -106,7 +107,7 @@ void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& p
   if (!ReadSerialNumber(line, serialNumber, skip)) return;
   if (prefixFollows && !ReadPrefix(line, prefix, skip)) return;
   if (skip != 0) return;  // the line went quiet: no prompt is coming either
-  if (WaitForKeywords(line, {"MONITOR>"}, 0, kVersionReplyTalkLimit) != 0) {
+  if (WaitForKeywords(line, {"MONITOR>"}, kVersionReplyLimitMs, kVersionReplyTalkLimit) != 0) {
     line.console.Printf("Timed out - did not get Monitor keyword.\n");
   } else {
     SendString(line, "\r\n\r\n");

@@ -24,10 +24,18 @@ namespace dl {
 // 4 s of unbroken talk.
 inline constexpr std::uint32_t kVersionReplyTalkLimit = 16384;
 
+// The same waits also end after this long, however slowly the far end talks: a line that falls
+// silent ends them after one character time limit (60.5 s at the most, once attached), and the
+// longest honest reply needs well under a second at 38400 bit/s. A wait still going after 90 s has
+// heard nothing but talk that never comes to the word it waits for.
+inline constexpr std::uint32_t kVersionReplyLimitMs = 90000;
+
 // The wait for the echo of "CO 0" when the caller gives it no limit in milliseconds: the echo,
 // the prompt and the rest of whatever the board was saying come to under 256 characters; sixteen
 // times that is about 1 s of talk.
 inline constexpr std::uint32_t kDisconnectEchoTalkLimit = 4096;
+// ... and it ends after as long as a version query's wait, for the same reason.
+inline constexpr std::uint32_t kDisconnectEchoLimitMs = 90000;
 
 // The longest line we read to its end: a monitor's lines, echoes and requests are under 128
 // characters; thirty-two times that is about 1 s of talk. A longer line ends the reading as a

@@ -97,6 +97,25 @@ TEST_F(BoardConnect, ADisconnectWithoutALimitHearsTheBoardOutUpToItsTalkLimit) {
   EXPECT_EQ(NowMs(), 0);
 }
 
+TEST_F(BoardConnect, ADisconnectWithoutALimitEndsAfterNinetySecondsOfSlowTalk) {
+  // A character every five seconds never reaches the talk limit; the echo at 90 s still counts...
+  for (int i = 0; i < 18; ++i)
+    peer.Send(".", 5000);
+  peer.Send(">CO 0\r\n");
+  Open();
+  DisconnectBoard(line, 0);
+  EXPECT_EQ(fake.serial.written, "CO 0\r\n\r\n\r\n");
+  // ...one at 95 s is too late: given up as on a silence.
+  fake.serial.written.clear();
+  const long long start = NowMs();
+  for (int i = 0; i < 19; ++i)
+    peer.Send(".", 5000);
+  peer.Send(">CO 0\r\n");
+  DisconnectBoard(line, 0);
+  EXPECT_EQ(fake.serial.written, "CO 0\r\n");
+  EXPECT_LT(NowMs() - start, 96000);
+}
+
 TEST_F(BoardConnect, ADisconnectWithALimitKeepsToItsTimeAlone) {
   // Far more talk than the talk limit, all within the 8 s: the echo still counts.
   for (int i = 0; i < 7; ++i)

@@ -285,5 +285,33 @@ INSTANTIATE_TEST_SUITE_P(
                            "", "", "Got Monitor keyword.\n"}),
     [](const ::testing::TestParamInfo<TalkativeReplyCase>& info) { return info.param.name; });
 
+// A far end that talks too slowly to reach the talk limit, a character every five seconds (within
+// the character time limit), without the awaited word: the wait ends at its limit in time all the
+// same. The word that comes within the limit is still taken.
+class SlowTalk : public ComLineTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SlowTalk, EndsTheVersionQuerysWaitAtNinetySeconds) {
+  const bool inTime = GetParam();
+  // The clock's whole seconds are tested between characters: the wait gives up once 91 s have
+  // ticked since it began.
+  const int dots = inTime ? 18 : 19;  // the keyword then comes at 90 s, or at 95 s
+  for (int i = 0; i < dots; ++i)
+    peer.Send(".", 5000);
+  peer.Send("Serial Number: LS0012345\r\n" + kDisplayLine + "MONITOR>", 0);
+  Open();
+  std::string serialNumber;
+  std::string prefix;
+  QueryVersion(line, serialNumber, prefix);
+  EXPECT_EQ(serialNumber, inTime ? "LS0012345" : "");
+  if (!inTime) {
+    EXPECT_LT(NowMs(), 96000) << "ended before the keyword came";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limit, SlowTalk, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "KeywordAtTheLimit" : "KeywordPastIt";
+                         });
+
 }  // namespace
 }  // namespace dl::test
