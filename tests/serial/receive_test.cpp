@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndlessCase{"NumberAtItsLength", Digits(kLongestHexNumber) + " ", ReadHexInto, 0,
                     "89abcdef", "!"},
         // ...one digit more is taken and cuts it short; the digits behind stay.
-        EndlessCase{"NumberOneDigitLonger", Digits(kLongestHexNumber + 2) + " ", ReadHexInto, 1,
-                    "89abcdef", "1 !"}),
+        EndlessCase{"NumberOneDigitLonger", Digits(kLongestHexNumber + 2) + " ", ReadHexInto,
+                    HEX_NUMBER_CUT_SHORT, "89abcdef", "1 !"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveTest, ABudgetIsDrawnOnByEveryReadAndEndsThemOnceSpent) {
