@@ -10,6 +10,7 @@
 #include "serial/receive.h"
 #include "update/download_exchange.h"
 #include "update/unreadable_board.h"
+#include "update/version_match.h"
 
 namespace dl {
 
@@ -17,11 +18,6 @@ namespace {
 
 // A drive sled that holds this personality keeps it, whatever the request says.
 constexpr std::uint16_t kKeptSledPersonality = 0xF5FF;
-
-// A board keeps its version text in 9 bytes; it reads as text up to the first NUL.
-std::string_view AsText(const std::string& bytes) {
-  return std::string_view(bytes).substr(0, bytes.find('\0'));
-}
 
 struct AddressRange {
   std::uint32_t lowest;
@@ -47,7 +43,7 @@ bool BoardIsCurrent(const ComLine& line, CodeArea area, std::string_view revisio
     return false;
   }
   const std::string& current = area == CODE_AREA_BOOT ? bootText : applicationText;
-  if (AsText(current) == revision) {
+  if (VersionMatchesRevision(current, revision)) {
     line.console.Printf("  not required; skipping.\n");
     return true;
   }
