@@ -15,7 +15,7 @@ constexpr std::uint32_t kWorkReadTimeoutMs = 60000;
 
 }  // namespace
 
-bool TryAttachLibrary(const ComLine& line) {
+bool ConnectMainBoard(const ComLine& line) {
   Console& console = line.console;
   SetComReadTimeout(line, kAttachReadTimeoutMs);
   console.Printf("Attempting to communicate with library...\n");
@@ -24,8 +24,11 @@ bool TryAttachLibrary(const ComLine& line) {
   console.Printf("Connecting to Main ...\n");
   const bool connected = ConnectBoard(line, BOARD_MAIN, 0, kShortConnectLimitMs);
   SetComReadTimeout(line, kWorkReadTimeoutMs);
-  if (connected) return true;
+  return connected;
+}
 
+bool RebootLibrary(const ComLine& line) {
+  Console& console = line.console;
   console.Printf("Sending reboot cmd...\n");
   console.Printf("Waiting for ALIVE message...\n");
   console.Printf("If processing does not continue after 20 seconds, cycle power on the library.\n");
@@ -35,6 +38,10 @@ bool TryAttachLibrary(const ComLine& line) {
   console.Printf("Received the library ALIVE string.\n");
   SendString(line, "\n\n\n");
   return true;
+}
+
+bool TryAttachLibrary(const ComLine& line) {
+  return ConnectMainBoard(line) || RebootLibrary(line);
 }
 
 int AttachLibrary(const ComLine& line) {

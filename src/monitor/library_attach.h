@@ -6,8 +6,15 @@
 
 namespace dl {
 
-// Disconnects whatever the line was routed to and connects the main board; when that fails,
-// restarts the library and waits for its greeting. Leaves the port's read time-out at 60000 ms.
+// Disconnects whatever the line was routed to and connects the main board, never restarting the
+// library. Leaves the port's read time-out at 60000 ms. True when the main board greeted.
+bool ConnectMainBoard(const ComLine& line);
+
+// Restarts the library, telling the operator what to do if it stays quiet, and waits for its
+// greeting. True when it came.
+bool RebootLibrary(const ComLine& line);
+
+// ConnectMainBoard, and when the main board keeps quiet, RebootLibrary.
 bool TryAttachLibrary(const ComLine& line);
 
 // 0 when the library answers; 1 after printing what the operator should do.

@@ -55,6 +55,23 @@ TEST_P(Attach, ALibraryThatNeverGreetsAgainFailsTheAttach) {
   EXPECT_EQ(output.find("Received the library ALIVE string."), std::string::npos);
 }
 
+// The attach without its fallback: a quiet main board is reported, and the library is left as it
+// was, never restarted.
+TEST_P(Attach, ConnectingTheMainBoardAloneNeverRestartsTheLibrary) {
+  Start({EchoSetting(GetParam()), "main_no_connect until_reboot"});
+  EXPECT_FALSE(ConnectMainBoard(line));
+  EXPECT_EQ(TakeOutput(), std::string(kAttachStart) + "Did not receive specific board ALIVE.\n");
+  EXPECT_EQ(TakeWritten(), "CO 0\r\n\r\n\r\nCO M \r\n");
+  EXPECT_EQ(model->Reboots(), 0);
+  EXPECT_EQ(fake.serial.timeouts, (std::vector<std::uint32_t>{6000, 60000}));
+
+  // Asked for, the restart follows on its own and brings the main board back.
+  EXPECT_TRUE(RebootLibrary(line));
+  EXPECT_EQ(TakeWritten(), "reboot\r\n\n\n\n");
+  EXPECT_EQ(model->Reboots(), 1);
+  EXPECT_TRUE(ConnectMainBoard(line));
+}
+
 INSTANTIATE_TEST_SUITE_P(Echo, Attach, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "WithEcho" : "WithoutEcho";
