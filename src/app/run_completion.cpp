@@ -15,9 +15,6 @@ constexpr std::string_view kSummaryHeading =
 // The library gets a few seconds after the closing commands before it is asked again.
 constexpr std::uint32_t kSettleMs = 5000;
 
-// A library of this identity that could go either way needs the unlearn.
-constexpr std::uint16_t kUnlearnIdentity = 0xF0FF;
-
 void PrintSummary(Run& run) {
   run.console.Print(kSummaryHeading);
   run.console.Print(run.summary);
@@ -59,10 +56,7 @@ int CompleteRun(Run& run) {
     }
     run.console.Printf("Received Library Serial Number=%s\n", run.serialNumber.c_str());
   }
-  if (run.unlearnState == UNLEARN_UNDECIDED) {
-    run.unlearnState =
-        run.libraryPersonality == kUnlearnIdentity ? UNLEARN_REQUIRED : UNLEARN_NOT_REQUIRED;
-  }
+  run.unlearnState = SettleUnlearn(run.unlearnState, run.libraryPersonality);
   if (run.unlearnState != UNLEARN_REQUIRED) return Finish(run);
 
   run.platform.clock.SleepMs(kSettleMs);

@@ -150,4 +150,9 @@ int GetLibraryInfo(const ComLine& line, std::string& serialNumber, std::string& 
   return DecideUnlearn(line.console, serialNumber, prefix, state);
 }
 
+UnlearnState SettleUnlearn(UnlearnState state, std::uint16_t libraryIdentity) {
+  if (state != UNLEARN_UNDECIDED) return state;
+  return libraryIdentity == kUnlearnIdentity ? UNLEARN_REQUIRED : UNLEARN_NOT_REQUIRED;
+}
+
 }  // namespace dl

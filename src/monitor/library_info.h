@@ -46,4 +46,11 @@ int GetLibraryInfo(const ComLine& line, std::string& serialNumber, std::string& 
 int DecideUnlearn(Console& console, const std::string& serialNumber, const std::string& prefix,
                   UnlearnState& state);
 
+// A library of this identity whose serial number left the decision open needs the unlearn.
+inline constexpr std::uint16_t kUnlearnIdentity = 0xF0FF;
+
+// The decision once the library's identity is known: an undecided state is settled by it, every
+// other state stays as it is.
+UnlearnState SettleUnlearn(UnlearnState state, std::uint16_t libraryIdentity);
+
 }  // namespace dl

@@ -62,6 +62,30 @@ INSTANTIATE_TEST_SUITE_P(
                      ""}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
+// Once the library's identity is known, only an undecided state changes: to required for the
+// identity 0xF0FF, to not required for any other.
+TEST(UnlearnSettlement, OnlyAnUndecidedStateIsSettledByTheIdentity) {
+  struct Case {
+    UnlearnState before;
+    std::uint16_t identity;
+    UnlearnState after;
+  };
+  const Case cases[] = {
+      {UNLEARN_UNDECIDED, 0xF0FF, UNLEARN_REQUIRED},
+      {UNLEARN_UNDECIDED, 0xF1FF, UNLEARN_NOT_REQUIRED},
+      {UNLEARN_UNDECIDED, 0x0000, UNLEARN_NOT_REQUIRED},
+      {UNLEARN_UNKNOWN, 0xF0FF, UNLEARN_UNKNOWN},
+      {UNLEARN_REQUIRED, 0xF1FF, UNLEARN_REQUIRED},
+      {UNLEARN_NOT_REQUIRED, 0xF0FF, UNLEARN_NOT_REQUIRED},
+      {UNLEARN_BAD_SERIAL, 0xF0FF, UNLEARN_BAD_SERIAL},
+      {UNLEARN_DONE, 0xF0FF, UNLEARN_DONE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SettleUnlearn(c.before, c.identity), c.after)
+        << "state " << c.before << ", identity " << c.identity;
+  }
+}
+
 class VersionQuery : public SimLineTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(VersionQuery, ReadsTheSerialNumberAndPrefixAndAnswersEveryKeyword) {
