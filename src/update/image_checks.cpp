@@ -162,4 +162,13 @@ PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file) {
   return pass;
 }
 
+PassImage CheckLifFitsLibrary(std::span<const std::uint8_t> file, std::uint16_t identity) {
+  PassImage pass;
+  LifHeader header;
+  if (!CheckLibraryType(file, header, pass)) return pass;
+  if (!CheckIdentity(file, header, PERSONALITY_VERIFY, identity, pass)) return pass;
+  pass.ready = true;
+  return pass;
+}
+
 }  // namespace dl

@@ -48,4 +48,10 @@ PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const 
 // The boot pass's checks: for a LIF file the library type, the directory and the boot entry.
 PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file);
 
+// The application pass's checks that concern a LIF file as a whole, as they stand for a LIF image
+// matched against the library (PERSONALITY_VERIFY, identity check on): the library type, the
+// identity record and its match with `identity`. `ready` when the LIF fits this library;
+// otherwise `result` is 1 and `output` says why, in the pass's words. No image is taken.
+PassImage CheckLifFitsLibrary(std::span<const std::uint8_t> file, std::uint16_t identity);
+
 }  // namespace dl
