@@ -15,6 +15,9 @@ class HostPlatform {
   HostPlatform& operator=(const HostPlatform&) = delete;
 
   Platform& Get() { return *platform_; }
+  // Standard error, for a program whose standard output carries a document: its progress and
+  // error lines go here. Written as the console is, at once and with the same line ends.
+  Terminal& ErrorStream();
 
  private:
   struct Parts;

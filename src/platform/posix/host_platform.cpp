@@ -7,6 +7,7 @@ namespace dl::platform {
 struct HostPlatform::Parts {
   PosixClock clock;
   PosixTerminal terminal;
+  PosixTerminal errors{ConsoleStream::kError};
   PosixFileSystem files;
   PosixSystem system;
   PosixSerialPorts serial;
@@ -18,5 +19,9 @@ HostPlatform::HostPlatform()
                                                     parts_->system, parts_->serial})) {}
 
 HostPlatform::~HostPlatform() = default;
+
+Terminal& HostPlatform::ErrorStream() {
+  return parts_->errors;
+}
 
 }  // namespace dl::platform

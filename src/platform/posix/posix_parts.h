@@ -11,12 +11,20 @@ class PosixClock final : public Clock {
   void SleepMs(std::uint32_t ms) override;
 };
 
+// The console on standard output, or, for a program's progress and error lines beside a document it
+// writes there, on standard error.
+enum class ConsoleStream { kOutput, kError };
+
 class PosixTerminal final : public Terminal {
  public:
+  explicit PosixTerminal(ConsoleStream stream = ConsoleStream::kOutput) : stream_(stream) {}
   void Write(std::string_view text) override;
   void Flush() override;
   void DiscardTypeAhead() override;
   int ReadChar() override;
+
+ private:
+  ConsoleStream stream_;
 };
 
 // What a failed attempt to lock a file means, given the errno of the failure: the code of a file

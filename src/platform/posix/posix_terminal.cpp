@@ -10,8 +10,9 @@ namespace dl::platform {
 void PosixTerminal::Write(std::string_view text) {
   // Straight to the descriptor, no buffer of our own: output keeps its order when standard output
   // is a pipe or a file shared with other writers.
+  const int fd = stream_ == ConsoleStream::kError ? STDERR_FILENO : STDOUT_FILENO;
   while (!text.empty()) {
-    const ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
+    const ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nowhere to write to; nothing more we can do
     text.remove_prefix(static_cast<std::size_t>(n));

@@ -7,6 +7,7 @@ namespace dl::platform {
 struct HostPlatform::Parts {
   Win32Clock clock;
   Win32Terminal terminal;
+  Win32Terminal errors{ConsoleStream::kError};
   Win32FileSystem files;
   Win32System system;
   Win32SerialPorts serial;
@@ -18,5 +19,9 @@ HostPlatform::HostPlatform()
                                                     parts_->system, parts_->serial})) {}
 
 HostPlatform::~HostPlatform() = default;
+
+Terminal& HostPlatform::ErrorStream() {
+  return parts_->errors;
+}
 
 }  // namespace dl::platform

@@ -21,7 +21,8 @@ void Win32Terminal::Write(std::string_view text) {
   // Straight to the handle, no buffer of our own: output keeps its order when standard output is a
   // pipe or a file shared with other writers. Line ends as the C runtime's text mode writes them,
   // on a console and in a redirected file alike.
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  const HANDLE out =
+      GetStdHandle(stream_ == ConsoleStream::kError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (!Usable(out)) return;
   const std::string bytes = ToTextModeLineEnds(text);
   std::string_view left = bytes;
