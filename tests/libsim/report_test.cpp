@@ -40,6 +40,72 @@ TEST(SimReport, EveryWrittenRangeWithItsLengthAndCrc) {
   EXPECT_EQ(line.model().Memory({'M', 0}).Bytes({0x10000, 0x107FF}), image);
 }
 
+// The report line of a board's whole memory, by its CRC.
+std::string MemoryLine(const std::string& report, const std::string& board) {
+  const std::string start = "board " + board + " memory crc32 0x";
+  const std::size_t at = report.find(start);
+  if (at == std::string::npos) return {};
+  return report.substr(at, report.find('\n', at) - at);
+}
+
+TEST(SimReport, CountsWhatChangesALibraryAndEachBoardsMemoryByCrc) {
+  LibraryLine line{sim::Scenario()};
+  const std::string before = line.model().Report();
+  EXPECT_NE(before.find("library changes memory-writes 0 downloads 0 unlearns 0 reboots 0\n"),
+            std::string::npos)
+      << before;
+  const std::string held = MemoryLine(before, "M");
+  ASSERT_FALSE(held.empty()) << before;
+  EXPECT_NE(held, MemoryLine(before, "D")) << "each board's images differ";
+
+  // Reading changes nothing.
+  line.Command("CO M ");
+  line.Command("RB 10120 ");
+  const std::string afterRead = line.model().Report();
+  EXPECT_NE(afterRead.find("library changes memory-writes 0 downloads 0 unlearns 0 reboots 0\n"),
+            std::string::npos);
+  EXPECT_EQ(MemoryLine(afterRead, "M"), held);
+
+  // A write is counted and shows in the CRC; writing the old byte back brings the CRC back, not
+  // the count.
+  const std::uint8_t old = line.model().Memory({'M', 0}).Read(0x10124);
+  line.Command("WF 10124 " + sim::Hex(static_cast<std::uint8_t>(old ^ 0x5A), 0, false) + " ");
+  const std::string written = line.model().Report();
+  EXPECT_NE(written.find("library changes memory-writes 1 downloads 0"), std::string::npos);
+  EXPECT_NE(MemoryLine(written, "M"), held);
+  line.Command("WF 10124 " + sim::Hex(old, 0, false) + " ");
+  const std::string restored = line.model().Report();
+  EXPECT_NE(restored.find("library changes memory-writes 2 downloads 0"), std::string::npos);
+  EXPECT_EQ(MemoryLine(restored, "M"), held);
+
+  // A download and a restart are counted too.
+  const auto image = TestImage(0x10000, 0x400);
+  line.Send("DL M  00010000 \r\n");
+  ASSERT_TRUE(ServeDownload(line, image).ended);
+  line.Command("CO 0");
+  line.Send("reboot\r\n");
+  line.ReadFor(10000);
+  EXPECT_NE(line.model().Report().find(
+                "library changes memory-writes 2 downloads 1 unlearns 0 reboots 1\n"),
+            std::string::npos)
+      << line.model().Report();
+}
+
+TEST(SimReport, MemoryCrcDependsOnTheBytesHeldNotOnHowTheyCame) {
+  sim::BoardMemory preset;
+  sim::BoardMemory written;
+  const std::vector<std::uint8_t> bytes{1, 2, 3, 0xFF, 4};
+  preset.Preset(0x12345, bytes);
+  written.Write(0x12345, bytes);
+  written.WriteByte(0x40000, 0xFF);  // erased flash reads 0xFF: nothing more is held
+  EXPECT_EQ(preset.ContentCrc32(), written.ContentCrc32());
+  written.WriteByte(0x40000, 0xFE);
+  EXPECT_NE(preset.ContentCrc32(), written.ContentCrc32());
+  sim::BoardMemory moved;
+  moved.Preset(0x22345, bytes);  // the same bytes one page further on
+  EXPECT_NE(preset.ContentCrc32(), moved.ContentCrc32());
+}
+
 // Puts the lost bytes back where the loss record says they were.
 std::string Restored(std::string delivered, const std::vector<sim::LineLoss>& losses) {
   std::size_t inserted = 0;

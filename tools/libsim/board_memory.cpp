@@ -1,6 +1,9 @@
 #include "board_memory.h"
 
+#include <algorithm>
 #include <iterator>
+
+#include "crc32.h"
 
 namespace dl::sim {
 
@@ -79,6 +82,17 @@ std::vector<AddressRange> BoardMemory::WrittenRanges() const {
   for (const auto& [first, last] : written_)
     ranges.push_back({first, last});
   return ranges;
+}
+
+std::uint32_t BoardMemory::ContentCrc32() const {
+  std::vector<std::uint8_t> held;
+  for (const auto& [number, page] : pages_) {
+    if (std::all_of(page.begin(), page.end(), [](std::uint8_t b) { return b == 0xFF; })) continue;
+    for (int shift = 0; shift < 32; shift += 8)
+      held.push_back(static_cast<std::uint8_t>(number >> shift));
+    held.insert(held.end(), page.begin(), page.end());
+  }
+  return Crc32(held);
 }
 
 }  // namespace dl::sim

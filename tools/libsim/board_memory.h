@@ -34,6 +34,10 @@ class BoardMemory {
   std::vector<AddressRange> WrittenRanges() const;
   // The bytes of `range` (first to last inclusive; a range that wraps past 2^32 goes on at 0).
   std::vector<std::uint8_t> Bytes(AddressRange range) const;
+  // The CRC-32 of everything the board holds: each 4096-byte page that holds a byte other than
+  // 0xFF, its page number (32 bits, little-endian) in front, in address order. Memories that hold
+  // the same bytes give the same value, however they came to hold them.
+  std::uint32_t ContentCrc32() const;
 
  private:
   static constexpr std::uint32_t kPageSize = 4096;

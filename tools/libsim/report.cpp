@@ -67,6 +67,13 @@ std::string LibraryModel::Report() const {
   r += "library serial " + scenario_.serialNumber + " prefix " + scenario_.prefix + "\n";
   r += "library reboots " + std::to_string(reboots_) + " unlearns " + std::to_string(unlearns_) +
        "\n";
+  // What changes a library, counted in one line: a run that only reads leaves every count at 0.
+  std::uint32_t writes = 0;
+  for (const Board& board : boards_)
+    writes += board.writes;
+  r += "library changes memory-writes " + std::to_string(writes) + " downloads " +
+       std::to_string(downloads_.size()) + " unlearns " + std::to_string(unlearns_) + " reboots " +
+       std::to_string(reboots_) + "\n";
   r += "library commands" + CommandCounts(commands_, "library") + "\n";
   const std::vector<CommandRecord> malformed = MalformedCommands();
   r += "library malformed " + std::to_string(malformed.size()) + "\n";
@@ -91,6 +98,7 @@ std::string LibraryModel::Report() const {
            Hex(chain.personality, 4, false) + " version \"" + VersionForDisplay(chain.version) +
            "\"\n";
     }
+    r += name + " memory crc32 " + Hex8(board.memory.ContentCrc32()) + "\n";
     const std::vector<AddressRange> ranges = board.memory.WrittenRanges();
     std::string written;
     for (const AddressRange& range : ranges)
