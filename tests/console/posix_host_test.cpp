@@ -260,5 +260,29 @@ TEST(PosixPaths, UsablePathsFitTheSystemsLimits) {
   EXPECT_EQ(files.CurrentDirectory(), std::filesystem::current_path().string());
 }
 
+// The two console streams, each on its own descriptor: what a program writes as a document stays
+// apart from its progress lines.
+TEST(PosixTerminal, WritesToStandardOutputOrStandardErrorAsItWasMade) {
+  for (const bool toError : {false, true}) {
+    const int target = toError ? STDERR_FILENO : STDOUT_FILENO;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const int saved = dup(target);
+    ASSERT_GE(saved, 0);
+    ASSERT_GE(dup2(pipeFds[1], target), 0);
+    close(pipeFds[1]);
+    platform::PosixTerminal terminal(toError ? platform::ConsoleStream::kError
+                                             : platform::ConsoleStream::kOutput);
+    terminal.Write("one line\n");
+    dup2(saved, target);
+    close(saved);
+    char buffer[64] = {};
+    const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+    close(pipeFds[0]);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "one line\n")
+        << (toError ? "standard error" : "standard output");
+  }
+}
+
 }  // namespace
 }  // namespace dl::test
