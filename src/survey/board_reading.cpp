@@ -1,0 +1,65 @@
+#include "survey/board_reading.h"
+
+#include <functional>
+
+#include "monitor/board_identity.h"
+
+namespace dl {
+
+namespace {
+
+struct Reading {
+  const char* name;
+  std::function<int()> read;  // MEM_READ_OK once the value is stored in the facts
+};
+
+std::function<int()> VersionReading(const ComLine& line, CodeArea area,
+                                    std::optional<std::string>& into) {
+  return [&line, area, &into] {
+    std::string text;
+    const int status = ReadVersionText(line, area, text);
+    if (status == MEM_READ_OK) into = std::move(text);
+    return status;
+  };
+}
+
+std::function<int()> PersonalityReading(const ComLine& line, CodeArea area,
+                                        std::optional<std::uint16_t>& into) {
+  return [&line, area, &into] {
+    std::uint16_t value = 0;
+    const int status = ReadPersonality(line, area, value);
+    if (status == MEM_READ_OK) into = value;
+    return status;
+  };
+}
+
+}  // namespace
+
+BoardFacts ReadBoard(const ComLine& line, BoardSlot slot) {
+  BoardFacts facts;
+  facts.type = slot.type;
+  facts.number = slot.number;
+  if (!ConnectBoard(line, slot.type, slot.number, kSurveyConnectLimitMs)) return facts;
+  facts.present = true;
+
+  BoardReadings& r = facts.readings;
+  const Reading readings[] = {
+      {kReadingApplicationVersion,
+       VersionReading(line, CODE_AREA_APPLICATION, r.applicationVersion)},
+      {kReadingBootVersion, VersionReading(line, CODE_AREA_BOOT, r.bootVersion)},
+      {kReadingApplicationPersonality,
+       PersonalityReading(line, CODE_AREA_APPLICATION, r.applicationPersonality)},
+      {kReadingBootPersonality, PersonalityReading(line, CODE_AREA_BOOT, r.bootPersonality)},
+  };
+  for (const Reading& reading : readings) {
+    if (!facts.unreadable.empty()) {
+      facts.notRead.emplace_back(reading.name);
+    } else if (reading.read() != MEM_READ_OK) {
+      facts.unreadable.emplace_back(reading.name);
+    }
+  }
+  DisconnectBoard(line, kDisconnectLimitMs);
+  return facts;
+}
+
+}  // namespace dl

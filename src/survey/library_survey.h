@@ -1,0 +1,28 @@
+// The survey's whole exchange with the library: the serial number and personality prefix, the
+// attach (restarting the library only when asked to), the library's identity, every board asked
+// for, and the closing commands that send the library back to work. It never sends a memory write,
+// a download command or an unlearn, and a reboot only when `reboot` is set.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/platform.h"
+#include "survey/survey_facts.h"
+
+namespace dl {
+
+struct SurveyRequest {
+  std::uint8_t port = 1;
+  std::vector<BoardSlot> boards;
+  bool reboot = false;     // restart the library when its main board does not answer
+  bool runCommand = true;  // end with the Run command
+};
+
+// Opens the port as download does, talks to the library and closes the port. One progress line
+// per step and per board goes to `progress` as the survey goes; what the serial and monitor code
+// say is kept and shown only for a step that ends the survey (it is then also in failureDetails).
+Survey SurveyLibrary(platform::Platform& platform, Console& progress, const SurveyRequest& request);
+
+}  // namespace dl

@@ -1,0 +1,35 @@
+#include "survey/survey_facts.h"
+
+#include <array>
+
+namespace dl {
+
+std::string ReadingTitle(const std::string& name) {
+  if (name == kReadingApplicationVersion) return "application version";
+  if (name == kReadingBootVersion) return "boot version";
+  if (name == kReadingApplicationPersonality) return "application personality";
+  if (name == kReadingBootPersonality) return "boot personality";
+  return name;
+}
+
+std::string BoardName(BoardTypeId type, std::uint8_t number) {
+  const std::array<char, 2> wire = BoardWireName(type, number);
+  std::string name(1, wire[0]);
+  if (number != 0) name += wire[1];
+  return name;
+}
+
+std::string BoardKindName(BoardTypeId type) {
+  const std::string_view name = GetBoardName(type);
+  return std::string(name.substr(0, name.find_last_not_of(' ') + 1));
+}
+
+int SurveyExitCode(const Survey& survey) {
+  if (survey.failure != SurveyFailure::kNone) return SURVEY_NO_LIBRARY;
+  for (const BoardFacts& board : survey.boards) {
+    if (board.present && !board.Complete()) return SURVEY_BOARD_UNREAD;
+  }
+  return SURVEY_COMPLETE;
+}
+
+}  // namespace dl

@@ -1,0 +1,90 @@
+// The JSON document as a whole: parsed back, every field where the README says it is, standard
+// output holding nothing else.
+#include <gtest/gtest.h>
+
+#include "survey/printable_text.h"
+#include "survey_harness.h"
+
+namespace dl::test {
+namespace {
+
+using nlohmann::json;
+
+TEST(SurveyDocument, HoldsEveryFieldAndNothingElseGoesToStandardOutput) {
+  SurveyRun run;
+  run.Set("absent S4");
+  run.Set("app M 5.03.0012 0x1234");
+  const SurveyResult result = run.Run({"--json", "--boards", "M,S4", "--lif", "lib.lif"});
+  ASSERT_FALSE(result.document.is_discarded()) << result.output;
+  EXPECT_TRUE(result.output.ends_with("}\n"));
+  const json expected = {
+      {"format", 1},
+      {"port", {{"number", 1}, {"device", "COM1"}}},
+      {"contacted", true},
+      {"failure", nullptr},
+      {"library",
+       {{"serialNumber", "LS0012345"},
+        {"personalityPrefix", "10"},
+        {"identity", "0xF1FF"},
+        {"rebooted", false},
+        {"unlearn",
+         {{"decision", "not-required"},
+          {"reason", "the serial number ends in a number above 11686"}}}}},
+      {"lif", {{"file", "lib.lif"}, {"fits", true}, {"problem", nullptr}}},
+      {"boards",
+       {{{"board", "M"},
+         {"kind", "main"},
+         {"present", true},
+         {"complete", true},
+         {"bootVersion", "1.00.0003"},
+         {"applicationVersion", "5.03.0012"},
+         {"bootPersonality", "0xFFFF"},
+         {"applicationPersonality", "0x1234"},
+         {"unreadable", json::array()},
+         {"notRead", json::array()},
+         {"lif", {{"revision", "5.03.0012"}, {"verdict", "current"}, {"reason", nullptr}}}},
+        {{"board", "S4"},
+         {"kind", "drivsled"},
+         {"present", false},
+         {"complete", false},
+         {"bootVersion", nullptr},
+         {"applicationVersion", nullptr},
+         {"bootPersonality", nullptr},
+         {"applicationPersonality", nullptr},
+         {"unreadable", json::array()},
+         {"notRead", json::array()},
+         {"lif", {{"revision", "5.03.0012"}, {"verdict", "absent"}, {"reason", nullptr}}}}}},
+      {"runCommandSent", true},
+      {"exitCode", 0}};
+  EXPECT_EQ(result.document, expected) << result.document.dump(2);
+  // The fields come in the order the README lists them.
+  const nlohmann::ordered_json inOrder = nlohmann::ordered_json::parse(result.output);
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : inOrder.items())
+    keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"format", "port", "contacted", "failure", "library",
+                                            "lif", "boards", "runCommandSent", "exitCode"}));
+  // Progress went beside the document.
+  EXPECT_NE(result.errors.find("Reading board S4 (drivsled)... absent\n"), std::string::npos);
+}
+
+TEST(SurveyDocument, TextFromTheLineIsKeptPrintable) {
+  SurveyRun run;
+  run.Set("serial LS\\00123");  // a backslash in the serial number
+  run.Set("app M 5.0\xE9.1");   // a byte that is no text
+  const SurveyResult result = run.Run({"--json", "--boards", "M"});
+  ASSERT_FALSE(result.document.is_discarded()) << result.output;
+  EXPECT_EQ(result.document["library"]["serialNumber"], "LS\\\\00123");
+  EXPECT_EQ(BoardEntry(result.document, "M")["applicationVersion"], "5.0\\xE9.1");
+}
+
+TEST(PrintableText, KeepsPrintableAsciiAndWritesEveryOtherByteAsItsCode) {
+  EXPECT_EQ(PrintableText("5.03.0012"), "5.03.0012");
+  EXPECT_EQ(PrintableText(std::string("a\0b", 3)), "a\\x00b");
+  EXPECT_EQ(PrintableText("\x1b[2J\x7f\xff"), "\\x1B[2J\\x7F\\xFF");
+  EXPECT_EQ(PrintableText("C:\\x41"), "C:\\\\x41") << "a backslash cannot pass for a code";
+  EXPECT_EQ(PrintableText(""), "");
+}
+
+}  // namespace
+}  // namespace dl::test
