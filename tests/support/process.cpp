@@ -27,6 +27,9 @@ namespace dl::test {
 std::string DownloadBinary() {
   return std::string(DL_BUILD_DIR) + "/download";
 }
+std::string LibinfoBinary() {
+  return std::string(DL_BUILD_DIR) + "/libinfo";
+}
 std::string LiftoolBinary() {
   return std::string(DL_BUILD_DIR) + "/liftool";
 }

@@ -14,6 +14,7 @@ namespace dl::test {
 
 // Where the build put the programs.
 std::string DownloadBinary();
+std::string LibinfoBinary();
 std::string LiftoolBinary();
 std::string LibsimBinary();
 
