@@ -200,6 +200,22 @@ TEST(Survey, ABoardWhoseMemoryCannotBeReadIsReportedWithWhatFailedAndNothingGues
       << table.output;
 }
 
+// A board that stops answering memory reads is left after the first reading that fails: with the
+// port's one-second read time-out that reading costs about a minute (four byte reads, each waiting
+// out its reply and its address), where reading on would cost four.
+TEST(Survey, ABoardThatFallsSilentIsLeftAfterItsFirstFailedReading) {
+  SurveyRun run;
+  run.Set("fault S2 rb_silent always");
+  const SurveyResult quick = run.Run({"--json", "--boards", "M"});
+  const SurveyResult result = run.Run({"--json", "--boards", "M,S2"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(BoardEntry(result.document, "S2")["notRead"].size(), 3u);
+  EXPECT_EQ(run.model->CommandsTo("S2").size(), 4u) << "the four byte reads of one word";
+  const fake::Micros silentBoard = result.took - quick.took;
+  EXPECT_GT(silentBoard, 20s);
+  EXPECT_LT(silentBoard, 80s);
+}
+
 TEST(Survey, AQuietMainBoardEndsTheSurveyWithoutARestart) {
   SurveyRun run;
   run.Set("main_no_connect until_reboot");
