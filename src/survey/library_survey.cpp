@@ -25,7 +25,7 @@ struct SurveyLine {
   ComLine line;
 };
 
-// Ends the survey at `failure`: our sentence, then what the step itself said.
+// Ends the survey at `failure`: what the step itself said, then our sentence.
 void Fail(Survey& survey, Console& progress, SurveyLine& s, SurveyFailure failure,
           std::string message) {
   survey.failure = failure;
