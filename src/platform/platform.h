@@ -118,7 +118,7 @@ class System {
 // Which step of opening a serial port failed; each has its own message.
 enum class SerialOpenStep {
   kOpen,         // the device could not be opened (or not exclusively)
-  kConfigure,    // the driver refused its queue / latency set-up
+  kConfigure,    // the driver refused its queue set-up
   kGetState,     // the line settings could not be read
   kSetState,     // the line settings could not be applied
   kGetTimeouts,  // the read time-outs could not be read

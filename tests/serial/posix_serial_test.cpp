@@ -182,6 +182,96 @@ TEST_F(PosixPortTest, ClosingPutsBackTheSettingsTheLineHadAtOpen) {
   }
 }
 
+// A driver's low-latency switch as a test sets it up (none, off or on; whether it lets us change
+// it), with every change asked of it and the descriptors it was asked about.
+class FakeLowLatency final : public platform::LowLatencySwitch {
+ public:
+  FakeLowLatency(std::optional<bool> found, bool refuses) : state_(found), refuses_(refuses) {}
+
+  std::optional<bool> IsOn(int fd) override {
+    fds.push_back(fd);
+    return state_;
+  }
+  bool Set(int fd, bool on) override {
+    fds.push_back(fd);
+    asked.push_back(on);
+    if (refuses_ || !state_.has_value()) return false;
+    state_ = on;
+    return true;
+  }
+  std::optional<bool> state() const { return state_; }
+
+  std::vector<bool> asked;
+  std::vector<int> fds;
+
+ private:
+  std::optional<bool> state_;
+  bool refuses_;
+};
+
+struct LowLatencyCase {
+  const char* name;
+  std::optional<bool> found;  // the switch as the open finds it; none: the driver has none
+  bool refuses;
+  std::vector<bool> askedByOpen;   // the changes the open asks for
+  std::vector<bool> askedInAll;    // ... and with the close
+  std::optional<bool> whileOpen;   // the switch while the port is open
+  std::optional<bool> afterClose;  // ... and after it is closed
+};
+void PrintTo(const LowLatencyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PosixPortLowLatencyTest : public PosixPortTest,
+                                public ::testing::WithParamInterface<LowLatencyCase> {};
+
+TEST_P(PosixPortLowLatencyTest, OpenTurnsLowLatencyOnWhereItCanAndCloseTurnsItBack) {
+  const LowLatencyCase& c = GetParam();
+  FakeLowLatency driver(c.found, c.refuses);
+  SerialOpenFailure failure;
+  platform::PosixSerialOptions options;
+  options.lowLatency = &driver;
+  auto port = OpenPort(pty.slavePath(), failure, options);
+  // Whatever the driver does with the switch, the port opens and carries bytes.
+  ASSERT_NE(port, nullptr) << "step " << static_cast<int>(failure.step) << " error "
+                           << failure.error;
+  EXPECT_EQ(driver.asked, c.askedByOpen);
+  EXPECT_EQ(driver.state(), c.whileOpen);
+  ASSERT_TRUE(port->Write(std::vector<std::uint8_t>{'O', 'K'}));
+  EXPECT_EQ(pty.Drain(100), "OK");
+
+  port.reset();
+  EXPECT_EQ(driver.asked, c.askedInAll);
+  EXPECT_EQ(driver.state(), c.afterClose);
+  // Every question went to the port's own descriptor.
+  ASSERT_FALSE(driver.fds.empty());
+  EXPECT_GE(driver.fds.front(), 0);
+  EXPECT_EQ(std::count(driver.fds.begin(), driver.fds.end(), driver.fds.front()),
+            static_cast<std::ptrdiff_t>(driver.fds.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, PosixPortLowLatencyTest,
+    ::testing::Values(
+        LowLatencyCase{
+            "OffIsTurnedOnAndOffAgain", false, false, {true}, {true, false}, true, false},
+        LowLatencyCase{"AlreadyOnIsLeftAlone", true, false, {}, {}, true, true},
+        LowLatencyCase{
+            "NoSwitchIsLeftAlone", std::nullopt, false, {}, {}, std::nullopt, std::nullopt},
+        LowLatencyCase{
+            "ARefusalIsSilentAndNothingIsUndone", false, true, {true}, {true}, false, false}),
+    [](const ::testing::TestParamInfo<LowLatencyCase>& info) {
+      return std::string(info.param.name);
+    });
+
+// The system's own switch asks the driver, and a pseudo-terminal's driver has none.
+TEST_F(PosixPortTest, APseudoTerminalHasNoLowLatencySwitch) {
+  const int slave = Watcher();
+  ASSERT_GE(slave, 0);
+  EXPECT_EQ(platform::SystemLowLatencySwitch().IsOn(slave), std::nullopt);
+  EXPECT_FALSE(platform::SystemLowLatencySwitch().Set(slave, true));
+}
+
 TEST_F(PosixPortTest, EveryByteValueCrossesUnchangedBothWays) {
   SerialOpenFailure failure;
   const auto port = OpenPort(pty.slavePath(), failure);

@@ -2,18 +2,14 @@
 // which one it was.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/posix/posix_serial_port.h"
-
-#if defined(__linux__)
-#include <linux/serial.h>
-#endif
 
 namespace dl::platform {
 
@@ -66,23 +62,14 @@ bool HasLineSettings(const termios& settings) {
          (settings.c_cflag & CLOCAL) != 0;
 }
 
-// Drivers without the serial information request (pseudo-terminals, some USB adapters) answer
-// with one of these: low latency is then simply not on offer.
-bool NotOffered(int error) {
-  return error == ENOTTY || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
 // USB adapters otherwise hold received bytes for up to 16 ms, which costs every block of a
-// download two turnarounds. False (errno set) only when the driver offers it and fails.
-bool AskForLowLatency([[maybe_unused]] int fd) {
-#if defined(TIOCGSERIAL) && defined(TIOCSSERIAL) && defined(ASYNC_LOW_LATENCY)
-  serial_struct info{};
-  if (ioctl(fd, TIOCGSERIAL, &info) != 0) return NotOffered(errno);
-  if ((info.flags & ASYNC_LOW_LATENCY) != 0) return true;
-  info.flags |= ASYNC_LOW_LATENCY;
-  if (ioctl(fd, TIOCSSERIAL, &info) != 0) return NotOffered(errno);
-#endif
-  return true;
+// download two turnarounds. Best effort: where the driver has no such switch or refuses it, the
+// line works as before, only with slower turnarounds, and nothing is said. What we turned on goes
+// off again at close.
+void AskForLowLatency(DeviceFd& fd, LowLatencySwitch& lowLatency) {
+  const std::optional<bool> on = lowLatency.IsOn(fd.get());
+  if (!on.has_value() || *on) return;
+  if (lowLatency.Set(fd.get(), true)) fd.SwitchLowLatencyOffOnClose(lowLatency);
 }
 
 }  // namespace
@@ -114,7 +101,8 @@ std::unique_ptr<SerialPort> OpenPosixSerialDevice(const std::string& device,
     return fail(SerialOpenStep::kOpen, errno == EWOULDBLOCK ? EBUSY : errno);
   if (!fd.MakeExclusive()) return fail(SerialOpenStep::kOpen, errno);
 
-  if (!AskForLowLatency(fd.get())) return fail(SerialOpenStep::kConfigure, errno);
+  AskForLowLatency(fd,
+                   options.lowLatency != nullptr ? *options.lowLatency : SystemLowLatencySwitch());
 
   termios settings{};
   if (tcgetattr(fd.get(), &settings) != 0) return fail(SerialOpenStep::kGetState, errno);

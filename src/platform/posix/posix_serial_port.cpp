@@ -75,7 +75,8 @@ DeviceFd::~DeviceFd() {
 DeviceFd::DeviceFd(DeviceFd&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       exclusive_(std::exchange(other.exclusive_, false)),
-      restore_(std::exchange(other.restore_, std::nullopt)) {}
+      restore_(std::exchange(other.restore_, std::nullopt)),
+      lowLatencyOff_(std::exchange(other.lowLatencyOff_, nullptr)) {}
 
 DeviceFd& DeviceFd::operator=(DeviceFd&& other) noexcept {
   if (this != &other) {
@@ -83,6 +84,7 @@ DeviceFd& DeviceFd::operator=(DeviceFd&& other) noexcept {
     fd_ = std::exchange(other.fd_, -1);
     exclusive_ = std::exchange(other.exclusive_, false);
     restore_ = std::exchange(other.restore_, std::nullopt);
+    lowLatencyOff_ = std::exchange(other.lowLatencyOff_, nullptr);
   }
   return *this;
 }
@@ -99,11 +101,13 @@ void DeviceFd::Release() {
     DrainBounded(fd_);
     tcsetattr(fd_, TCSANOW, &*restore_);
   }
+  if (lowLatencyOff_ != nullptr) lowLatencyOff_->Set(fd_, false);
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   close(fd_);  // also drops the lock taken with flock
   fd_ = -1;
   exclusive_ = false;
   restore_.reset();
+  lowLatencyOff_ = nullptr;
 }
 
 PosixSerialPort::PosixSerialPort(DeviceFd fd, const PosixSerialOptions& options)
