@@ -3,10 +3,11 @@
 # On Windows (the zip): the programs and an operator's README.txt side by side in one folder.
 include(GNUInstallDirs)
 
-# The one list of installed programs: libinfo enters where it is built, libsim where it is built
-# (POSIX only). Everything below, the packages and their tests, follows this list.
-set(DL_INSTALLED_PROGRAMS download)
-foreach(program libinfo liftool libsim)
+# The one list of installed programs: download and libinfo everywhere, liftool and libsim where
+# they are built (libsim on POSIX only). Everything below, the packages and their tests, follows
+# this list.
+set(DL_INSTALLED_PROGRAMS download libinfo)
+foreach(program liftool libsim)
   if(TARGET ${program})
     list(APPEND DL_INSTALLED_PROGRAMS ${program})
   endif()

@@ -33,8 +33,11 @@ checks that library and image belong together, writes images and identity
 values, reports every command, keeps a log file on request and ends with
 an exit code a script can trust.
 
-liftool lists and builds LIF files; libsim serves a simulated library on
-a pseudo-terminal for rehearsing an update without hardware.]=])
+libinfo reads what a library holds (serial number, identity, every
+board's versions and personalities, and which boards a LIF would change)
+without writing to it. liftool lists and builds LIF files; libsim serves a
+simulated library on a pseudo-terminal for rehearsing an update without
+hardware.]=])
 endif()
 
 include(CPack)
