@@ -4,6 +4,7 @@
 
 #include "console/log_file.h"
 #include "console/system_error.h"
+#include "console/visible_text.h"
 #include "lif/lif_contents.h"
 #include "update/image_checks.h"
 #include "update/passes.h"
@@ -69,8 +70,9 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
   }
 }
 
-std::string CommandLine(const Download& download, const std::string& file, char letter,
+std::string CommandLine(const Download& download, const std::string& fileName, char letter,
                         std::uint8_t number, bool allBoards) {
+  const std::string file = VisibleText(fileName);
   if (download.kind == PassKind::kBoot) {
     if (allBoards)
       return Format("COMMAND: Boot Download[%s] -> Board '%c%d' ", file.c_str(), letter, number);
@@ -97,8 +99,8 @@ bool ReadRequestFile(Run& run, const std::string& name, bool ownFile,
   const std::size_t limit = ownFile ? kOwnImageMaxBytes + 1 : LIF_IMAGE_MAX_BYTES;
   const std::uint32_t error = files.ReadWholeFile(name, limit, contents);
   if (error == 0) return true;
-  run.console.Printf("Error opening (%s\\%s), Error: %d\n", directory.c_str(), name.c_str(),
-                     static_cast<int>(error));
+  run.console.Printf("Error opening (%s\\%s), Error: %d\n", VisibleText(directory).c_str(),
+                     VisibleText(name).c_str(), static_cast<int>(error));
   PrintSystemError(run.console, run.platform.system, error);
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include "app/unlearn_step.h"
 #include "console/banner.h"
+#include "console/visible_text.h"
 #include "monitor/board_identity.h"
 #include "monitor/library_attach.h"
 #include "monitor/library_commands.h"
@@ -20,7 +21,8 @@ void ReadSerialNumber(Run& run, const ComLine& line) {
     run.console.Printf(
         "Library is not in Run mode yet, could not obtain serial number from Library.\n");
   } else {
-    run.console.Printf("Received Library Serial Number=%s\n", run.serialNumber.c_str());
+    run.console.Printf("Received Library Serial Number=%s\n",
+                       VisibleText(run.serialNumber).c_str());
   }
 }
 

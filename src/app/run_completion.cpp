@@ -2,6 +2,7 @@
 
 #include "app/unlearn_step.h"
 #include "console/log_file.h"
+#include "console/visible_text.h"
 #include "monitor/library_attach.h"
 #include "monitor/library_commands.h"
 
@@ -54,7 +55,8 @@ int CompleteRun(Run& run) {
       CloseComPort(line);
       return EndRun(run, EXIT_RUN_STOPPED);
     }
-    run.console.Printf("Received Library Serial Number=%s\n", run.serialNumber.c_str());
+    run.console.Printf("Received Library Serial Number=%s\n",
+                       VisibleText(run.serialNumber).c_str());
   }
   run.unlearnState = SettleUnlearn(run.unlearnState, run.libraryPersonality);
   if (run.unlearnState != UNLEARN_REQUIRED) return Finish(run);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "console/visible_text.h"
+
 namespace dl {
 
 std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
@@ -11,7 +13,7 @@ std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
   std::uint32_t error = 0;
   std::unique_ptr<platform::WritableFile> file = files.CreateExclusive(kLogFileName, error);
   if (!file) {
-    console.Printf("Cannot create download output file (%s\\%s).\n", directory.c_str(),
+    console.Printf("Cannot create download output file (%s\\%s).\n", VisibleText(directory).c_str(),
                    kLogFileName);
   }
   return file;

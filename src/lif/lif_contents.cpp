@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "console/visible_text.h"
+
 namespace dl {
 
 namespace {
 
+// The names in a LIF file are the file's text: their control characters are shown, not obeyed.
 void PrintEntryBlock(Console& console, const LifDirectoryEntry& entry) {
-  console.Printf("Board:          (%s)\n", entry.name.data());
+  console.Printf("Board:          (%s)\n", VisibleText(entry.name.data()).c_str());
   console.Printf("Offset:         0x%08lx\n", static_cast<unsigned long>(entry.offset));
   console.Printf("Length:         0x%08lx - %lu\n", static_cast<unsigned long>(entry.length),
                  static_cast<unsigned long>(entry.length));
@@ -39,9 +42,9 @@ void PrintLifContents(Console& console, LifImage image) {
   }
 
   const std::uint32_t entries = header.directoryLength / LIF_ENTRY_BYTES;
-  console.Printf("Magic:          (%s)\n", header.magic.data());
+  console.Printf("Magic:          (%s)\n", VisibleText(header.magic.data()).c_str());
   console.Printf("Version:        0x%08lx\n", static_cast<unsigned long>(header.version));
-  console.Printf("Library Name:   %s\n", header.libraryName.data());
+  console.Printf("Library Name:   %s\n", VisibleText(header.libraryName.data()).c_str());
   // Lengths are unsigned in the file, so they are shown unsigned.
   console.Printf(
       "Directory:      0x%08lx - %lu (%lu)\n", static_cast<unsigned long>(header.directoryOffset),

@@ -1,5 +1,6 @@
 #include "monitor/library_info.h"
 
+#include "console/visible_text.h"
 #include "serial/keywords.h"
 #include "serial/receive.h"
 #include "serial/wait_bounds.h"
@@ -121,7 +122,7 @@ int DecideUnlearn(Console& console, const std::string& serialNumber, const std::
   int status = LIBRARY_INFO_NO_SERIAL;
   if (!serialNumber.empty()) {
     if (serialNumber.size() < 5) {
-      console.Printf("Invalid serial number %s\n", serialNumber.c_str());
+      console.Printf("Invalid serial number %s\n", VisibleText(serialNumber).c_str());
       state = UNLEARN_BAD_SERIAL;
     } else {
       const long tail = SerialNumberTail(serialNumber);

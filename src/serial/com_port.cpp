@@ -1,6 +1,7 @@
 #include "serial/com_port.h"
 
 #include "console/system_error.h"
+#include "console/visible_text.h"
 
 namespace dl {
 
@@ -18,7 +19,7 @@ void PrintOpenFailure(Console& console, platform::Platform& platform, const std:
                       const platform::SerialOpenFailure& failure) {
   switch (failure.step) {
     case platform::SerialOpenStep::kOpen: {
-      console.Printf("Error opening port: %s\n", device.c_str());
+      console.Printf("Error opening port: %s\n", VisibleText(device).c_str());
       PrintSystemError(console, platform.system, failure.error);
       const std::string advice = platform.serial.OpenFailureAdvice(device, failure.error);
       if (!advice.empty()) {
@@ -28,7 +29,7 @@ void PrintOpenFailure(Console& console, platform::Platform& platform, const std:
       break;
     }
     case platform::SerialOpenStep::kConfigure:
-      console.Printf("Error configuring port: %s\n", device.c_str());
+      console.Printf("Error configuring port: %s\n", VisibleText(device).c_str());
       break;
     case platform::SerialOpenStep::kGetState:
       console.Printf("Error getting COM State.\n");

@@ -296,3 +296,22 @@ TEST(Unlearn, AnUndecidedLibraryOfTheRequiredIdentityNeedsNone) {
 
 }  // namespace
 }  // namespace dl::test
+
+namespace dl::test {
+namespace {
+
+// The serial number is the line's text: a board that sends an escape sequence gets it shown, not
+// obeyed by the operator's terminal.
+TEST(WholeRun, ASerialNumberWithControlCharactersIsShownEscaped) {
+  LibraryRun run;
+  run.scenario.serialNumber = "LS\x1b[2J12345";
+  const ProgramResult result = run.Run({"/F", "lib.lif", "/M"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("Received Library Serial Number=LS\\x1B[2J12345\n"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dl::test

@@ -8,6 +8,7 @@
 #include "console/platform_check.h"
 #include "console/system_error.h"
 #include "console/usage.h"
+#include "console/visible_text.h"
 #include "platform/fake/fake_platform.h"
 
 namespace dl::test {
@@ -207,6 +208,27 @@ TEST_F(ConsoleTest, ExitRoutineWithNothingOpenAndInputAtItsEnd) {
   EXPECT_EQ(output(), "Press Enter/Return Key to Exit Program\n");
   EXPECT_EQ(fake.terminal.reads, 1);
   EXPECT_EQ(fake.serial.closes, 0);
+}
+
+}  // namespace
+}  // namespace dl::test
+
+namespace dl::test {
+namespace {
+
+TEST(VisibleText, ControlCharactersAreEscapedAndEverythingElseStaysAsItIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"LS0012345", "LS0012345"},
+      {"C:\\images\\lib 100%.lif", "C:\\images\\lib 100%.lif"},
+      {"\x1b[2J", "\\x1B[2J"},
+      {"a\tb\r\nc", "a\\x09b\\x0D\\x0Ac"},
+      {std::string("nul\0end", 7), "nul\\x00end"},
+      {"\x1f\x20\x7e\x7f", "\\x1F \x7e\\x7F"},
+      {"caf\xc3\xa9 \x80\xff", "caf\xc3\xa9 \x80\xff"},  // bytes above 0x7F stay
+  };
+  for (const auto& [text, visible] : cases)
+    EXPECT_EQ(VisibleText(text), visible) << text;
 }
 
 }  // namespace

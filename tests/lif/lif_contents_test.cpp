@@ -250,3 +250,24 @@ TEST(LifContents, NamesAndTextsArePrintedAsTheyAre) {
 
 }  // namespace
 }  // namespace dl::test
+
+namespace dl::test {
+namespace {
+
+// A file's names are its own text: an escape sequence in them is shown, never obeyed by the
+// terminal, and the rest of the listing is as ever.
+TEST(LifContents, ControlCharactersInTheFilesNamesAreShownEscaped) {
+  LifDescription description = TypicalK100();
+  description.magic = "LIF\x07";
+  description.libraryName = "K100\x1b[2J";
+  description.entries[0].name = "\x1b]0;x\x07\x7f ";
+  const std::string listing = Listing(BuildLif(description));
+  EXPECT_NE(listing.find("Magic:          (LIF\\x07)\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Library Name:   K100\\x1B[2J\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Board:          (\\x1B]0;x\\x07\\x7F )\n"), std::string::npos) << listing;
+  for (const char c : listing)
+    EXPECT_TRUE(c == '\n' || (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)) << int{c};
+}
+
+}  // namespace
+}  // namespace dl::test

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "console/visible_text.h"
 #include "lif/lif_contents.h"
 #include "lif/lif_data.h"
 #include "lif/lif_image.h"
@@ -136,7 +137,7 @@ int List(Files& files, const std::string& path, Console& out, Console& err) {
   std::vector<std::uint8_t> bytes;
   std::string why;
   if (!files.Read(path, LIF_IMAGE_MAX_BYTES + 1, bytes, why)) {
-    err.Printf("Error: Cannot read LIF file (%s): %s\n", path.c_str(), why.c_str());
+    err.Printf("Error: Cannot read LIF file (%s): %s\n", VisibleText(path).c_str(), why.c_str());
     return 1;
   }
   const bool cut = bytes.size() > LIF_IMAGE_MAX_BYTES;
@@ -148,13 +149,13 @@ int List(Files& files, const std::string& path, Console& out, Console& err) {
     err.Printf(
         "Note: LIF file (%s) is longer than the %zu bytes a download reads; only those "
         "are listed.\n",
-        path.c_str(), LIF_IMAGE_MAX_BYTES);
+        VisibleText(path).c_str(), LIF_IMAGE_MAX_BYTES);
   }
   const std::vector<std::string> problems = LifProblems(bytes);
   for (const std::string& problem : problems)
     err.Print(problem);
   if (problems.empty()) return 0;
-  err.Printf("Error: (%s) is not a valid LIF file.\n", path.c_str());
+  err.Printf("Error: (%s) is not a valid LIF file.\n", VisibleText(path).c_str());
   return 1;
 }
 
@@ -166,12 +167,13 @@ int Make(Files& files, const std::string& outPath, const std::string& manifestPa
   const bool read = fromInput ? ReadStream(stdin, kManifestLimit + 1, manifest, why)
                               : files.Read(manifestPath, kManifestLimit + 1, manifest, why);
   if (!read) {
-    err.Printf("Error: Cannot read manifest (%s): %s\n", manifestPath.c_str(), why.c_str());
+    err.Printf("Error: Cannot read manifest (%s): %s\n", VisibleText(manifestPath).c_str(),
+               why.c_str());
     return 1;
   }
   if (manifest.size() > kManifestLimit) {
-    err.Printf("Error: Manifest (%s) is longer than %zu bytes.\n", manifestPath.c_str(),
-               kManifestLimit);
+    err.Printf("Error: Manifest (%s) is longer than %zu bytes.\n",
+               VisibleText(manifestPath).c_str(), kManifestLimit);
     return 1;
   }
 
@@ -195,12 +197,14 @@ int Make(Files& files, const std::string& outPath, const std::string& manifestPa
   std::string error;
   const std::string_view text(reinterpret_cast<const char*>(manifest.data()), manifest.size());
   if (ParseManifest(text, readImage, description, error) != 0) {
-    err.Printf("Error: Manifest (%s), %s.\n", manifestPath.c_str(), error.c_str());
+    err.Printf("Error: Manifest (%s), %s.\n", VisibleText(manifestPath).c_str(),
+               VisibleText(error).c_str());
     return 1;
   }
   error = CheckLifDescription(description);
   if (!error.empty()) {
-    err.Printf("Error: Manifest (%s): %s.\n", manifestPath.c_str(), error.c_str());
+    err.Printf("Error: Manifest (%s): %s.\n", VisibleText(manifestPath).c_str(),
+               VisibleText(error).c_str());
     return 1;
   }
   const std::vector<std::uint8_t> lif = BuildLif(description);
@@ -211,11 +215,12 @@ int Make(Files& files, const std::string& outPath, const std::string& manifestPa
     return 1;
   }
   if (!files.Write(outPath, lif, why)) {
-    err.Printf("Error: Cannot write LIF file (%s): %s\n", outPath.c_str(), why.c_str());
+    err.Printf("Error: Cannot write LIF file (%s): %s\n", VisibleText(outPath).c_str(),
+               why.c_str());
     return 1;
   }
-  out.Printf("Wrote %s: %zu bytes, %zu directory entries.\n", outPath.c_str(), lif.size(),
-             description.entries.size() + (description.appendEod ? 1 : 0));
+  out.Printf("Wrote %s: %zu bytes, %zu directory entries.\n", VisibleText(outPath).c_str(),
+             lif.size(), description.entries.size() + (description.appendEod ? 1 : 0));
   return 0;
 }
 
