@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "app/request_files.h"
 #include "console/log_file.h"
-#include "console/system_error.h"
 #include "console/visible_text.h"
 #include "lif/lif_contents.h"
 #include "update/image_checks.h"
@@ -90,19 +90,23 @@ std::string CommandLine(const Download& download, const std::string& fileName, c
   return command + "'";
 }
 
-// Reads the request's file afresh. False after the message when it cannot be opened.
-bool ReadRequestFile(Run& run, const std::string& name, bool ownFile,
-                     std::vector<std::uint8_t>& contents) {
-  platform::FileSystem& files = run.platform.files;
-  const std::string directory = files.CurrentDirectory();
-  // An own image is read one byte past the limit, so that a longer one is refused, not cut.
-  const std::size_t limit = ownFile ? kOwnImageMaxBytes + 1 : LIF_IMAGE_MAX_BYTES;
-  const std::uint32_t error = files.ReadWholeFile(name, limit, contents);
-  if (error == 0) return true;
-  run.console.Printf("Error opening (%s\\%s), Error: %d\n", VisibleText(directory).c_str(),
-                     VisibleText(name).c_str(), static_cast<int>(error));
-  PrintSystemError(run.console, run.platform.system, error);
-  return false;
+// The request's file was there when the run began and cannot be read now: each board the request
+// names fails, and the run goes on with the next request.
+void SkipRequest(Run& run, const Download& download, const std::string& file, char letter,
+                 std::uint8_t count) {
+  const bool allBoards = count != 0 && download.request.boardNumber == 0;
+  const std::uint8_t first = allBoards ? 1 : download.request.boardNumber;
+  const std::uint8_t last = allBoards ? count : download.request.boardNumber;
+  const bool boot = download.kind == PassKind::kBoot;
+  for (unsigned board = first; board <= last; ++board) {
+    const auto number = static_cast<std::uint8_t>(board);
+    const std::string label =
+        number == 0 ? std::string(1, letter) : letter + std::to_string(number);
+    run.console.Printf("Error: Skipping board '%s': its file could not be read.\n", label.c_str());
+    LogOutcome(run, CommandLine(download, file, letter, number, allBoards),
+               boot ? "failed. Skipping board." : " failed.");
+    ++run.failedCommands;
+  }
 }
 
 Step RunPass(Run& run, PassKind kind) {
@@ -130,7 +134,12 @@ Step RunPass(Run& run, PassKind kind) {
     GetBoardCount(request.boardType, count);
 
     std::vector<std::uint8_t> contents;
-    if (!ReadRequestFile(run, file, ownFile, contents)) return Step::kEndFailure;
+    if (!ReadRequestFile(run, file, ownFile, contents)) {
+      // The listing has nothing to show; a download request fails on its own.
+      if (run.options.listingRequested) return Step::kEndFailure;
+      SkipRequest(run, download, file, letter, count);
+      continue;
+    }
     download.file = contents;
     if (run.options.listingRequested) {
       PrintLifContents(run.console, contents);

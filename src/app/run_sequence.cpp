@@ -3,6 +3,7 @@
 #include "app/download_pass.h"
 #include "app/identity_pass.h"
 #include "app/library_contact.h"
+#include "app/request_files.h"
 #include "app/run_completion.h"
 #include "app/validate_requests.h"
 
@@ -23,6 +24,9 @@ int RunSequence(Run& run) {
   // The listing needs no library: the passes print it at the first request that uses the LIF.
   const bool listing = run.options.listingRequested;
   if (!listing) {
+    // Every file is looked at before the port is opened: one that is missing or unusable ends the
+    // run before the library is attached and halted.
+    if (!CheckRequestFiles(run)) return EndRun(run, EXIT_RUN_STOPPED);
     if (const Step step = ContactLibrary(run); step != Step::kGoOn) return EndAfter(run, step);
     RunIdentityPass(run);
   }

@@ -5,6 +5,7 @@
 #include "app/file_arguments.h"
 #include "console/log_file.h"
 #include "console/platform_check.h"
+#include "console/system_error.h"
 #include "console/usage.h"
 
 namespace dl {
@@ -127,10 +128,20 @@ Step HandleBlockSizeOption(Run& run, OptionArgument argument) {
 
 Step HandleLogFileOption(Run& run) {
   run.options.logEnabled = true;
-  run.options.log = CreateOutputFile(run.console, run.platform.files);
+  std::uint32_t error = 0;
+  run.options.log = CreateOutputFile(run.console, run.platform.files, error);
   if (!run.options.log) {
     run.console.Printf("Could not create output file, check permissions.\n");
     run.options.logEnabled = false;
+    // A link or a special file in the log's place: the run stops before the library is touched,
+    // rather than go on without the log the operator asked for.
+    if (IsRefusedLogName(error)) {
+      PrintSystemError(run.console, run.platform.system, error);
+      run.console.Printf(
+          "Error: %s is not a regular file here; remove it, or run without the 'O' option.\n",
+          kLogFileName);
+      return Step::kEndFailure;
+    }
   }
   return Step::kGoOn;
 }

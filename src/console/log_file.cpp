@@ -8,15 +8,22 @@
 namespace dl {
 
 std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
-                                                         platform::FileSystem& files) {
+                                                         platform::FileSystem& files,
+                                                         std::uint32_t& error) {
   const std::string directory = files.CurrentDirectory();
-  std::uint32_t error = 0;
+  error = 0;
   std::unique_ptr<platform::WritableFile> file = files.CreateExclusive(kLogFileName, error);
   if (!file) {
     console.Printf("Cannot create download output file (%s\\%s).\n", VisibleText(directory).c_str(),
                    kLogFileName);
   }
   return file;
+}
+
+bool IsRefusedLogName(std::uint32_t error) {
+  return error == platform::kErrorSymbolicLink || error == platform::kErrorFifo ||
+         error == platform::kErrorDevice || error == platform::kErrorNotRegularFile ||
+         error == platform::kErrorDeviceName;
 }
 
 void WriteLogLine(platform::WritableFile& log, std::string_view text) {

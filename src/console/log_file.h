@@ -2,6 +2,7 @@
 // whole run, and written line by line straight through to the system.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -12,9 +13,16 @@ namespace dl {
 
 inline constexpr const char* kLogFileName = "DL_ApplOutput.txt";
 
-// The new log file, or nullptr after printing "Cannot create download output file (%s\%s).\n".
+// The new log file, or nullptr after printing "Cannot create download output file (%s\%s).\n";
+// `error` then holds the system's reason (FileSystem::CreateExclusive).
 std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
-                                                         platform::FileSystem& files);
+                                                         platform::FileSystem& files,
+                                                         std::uint32_t& error);
+
+// True when the log file was refused because something else than a regular file stands in its
+// place: a symbolic link (through which we would empty another file), a FIFO or a device. Unlike
+// missing permissions, that is never what the operator meant.
+bool IsRefusedLogName(std::uint32_t error);
 
 // Writes `text` as it is, then CR LF. A failed write is ignored: the log never stops a run.
 void WriteLogLine(platform::WritableFile& log, std::string_view text);

@@ -55,6 +55,9 @@ inline constexpr std::uint32_t kErrorDevice = 0x20000002;             // a devic
 inline constexpr std::uint32_t kErrorNotRegularFile = 0x20000003;     // any other non-regular file
 inline constexpr std::uint32_t kErrorLockedByAnother = 0x20000004;    // another program's lock
 inline constexpr std::uint32_t kErrorEmptyPortVariable = 0x20000005;  // a port's name set empty
+inline constexpr std::uint32_t kErrorSymbolicLink = 0x20000006;       // a link, not the file
+inline constexpr std::uint32_t kErrorDeviceName =
+    0x20000007;  // a name the system keeps for a device
 
 class FileSystem {
  public:
@@ -64,12 +67,17 @@ class FileSystem {
   // the system's own, or one of the codes above for a file that is not a regular file (nothing but
   // a regular file is ever opened for reading: a FIFO or a device could keep the program waiting
   // for ever, or deliver bytes without end) or that another program holds locked. A file system
-  // that offers no locks does not stop the read.
+  // that offers no locks does not stop the read. On Windows a name the system keeps for a device
+  // (CON, NUL, COM2, LPT1, with any extension, in any directory) is refused with kErrorDeviceName
+  // before anything is opened: opening COM2 would take that serial port.
   virtual std::uint32_t ReadWholeFile(const std::string& name, std::size_t limit,
                                       std::vector<std::uint8_t>& out) = 0;
   // Creates or replaces the regular file `name` (relative to the current directory unless it is
-  // absolute) for exclusive writing. Returns nullptr and sets `error`, as ReadWholeFile does, when
-  // that is refused (also when this process already holds the file open).
+  // absolute) for exclusive writing; a new file gets the user's default permissions (the umask).
+  // Returns nullptr and sets `error`, as ReadWholeFile does, when that is refused (also when this
+  // process already holds the file open). A symbolic link (on Windows any reparse point) in the
+  // name's place is refused with kErrorSymbolicLink, dangling or not, and nothing it points to is
+  // created or emptied.
   virtual std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
                                                         std::uint32_t& error) = 0;
   virtual std::string CurrentDirectory() = 0;

@@ -69,18 +69,18 @@ TEST(ApplicationPass, OwnImageFilesGoToTheirBoardsAndKeepTheirPersonalities) {
   EXPECT_EQ(Occurrences(run.Log(), "-> Board 'S"), 6u);
 }
 
+// Refused with the pass's own message, before the port is opened.
 TEST(ApplicationPass, AnOwnImageLongerThanARunReadsIsRefusedNotCut) {
   LibraryRun run;
   run.fake.files.files["big.img"] = std::vector<std::uint8_t>(1500001, 0x11);
   const ProgramResult result = run.Run({"/S3big.img", "/O"});
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_NE(result.output.find("COMMAND: Application Download[big.img] -> Board 'S3'\n"
-                               "Error: The image file is longer than 1500000 bytes; it is not "
-                               "downloaded.\n"),
-            std::string::npos)
-      << result.output;
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output,
+            "Error: The image file is longer than 1500000 bytes; it is not downloaded.\n"
+            "Error: The image file (big.img) cannot be used; nothing was started.\n");
+  EXPECT_EQ(run.fake.serial.opens, 0);
   EXPECT_TRUE(run.CommandsTo("S3").empty());
-  EXPECT_NE(run.Log().find("-> Board 'S3' failed.\r\n"), std::string::npos);
+  EXPECT_EQ(run.Log(), "");
 }
 
 TEST(ApplicationPass, AStalledSledFailsAndTheNextOneIsStillUpdated) {

@@ -164,15 +164,17 @@ TEST(WholeRun, ALibraryThatCannotBeAttachedEndsTheRunWithOne) {
   EXPECT_FALSE(run.fake.serial.isOpen);
 }
 
-TEST(WholeRun, AFileThatCannotBeOpenedEndsTheRunWithOneAndNoSummary) {
+// Every file is looked at before the port is opened, so a missing one never leaves the library
+// attached with half the work done.
+TEST(WholeRun, AFileThatCannotBeOpenedEndsTheRunWithOneBeforeThePortIsOpened) {
   LibraryRun run;
   run.fake.files.files.clear();
   const ProgramResult result = run.Run({"/F", "lib.lif", "/O"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(result.output.ends_with(kApplicationHeading +
-                                      "Error opening (/work\\lib.lif), Error: 2\n"
-                                      "No such file or directory\n"))
-      << result.output;
+  EXPECT_EQ(result.output,
+            "Error opening (/work\\lib.lif), Error: 2\n"
+            "No such file or directory\n");
+  EXPECT_EQ(run.fake.serial.opens, 0);
   EXPECT_EQ(run.Log(), "");
 }
 

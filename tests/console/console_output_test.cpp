@@ -135,12 +135,14 @@ TEST_F(ConsoleTest, LogLinesGoOutAsTheyAreWithCrLf) {
 }
 
 TEST_F(ConsoleTest, OutputFileIsCreatedInTheCurrentDirectoryOrReported) {
-  auto log = CreateOutputFile(console, fake.files);
+  std::uint32_t error = 0;
+  auto log = CreateOutputFile(console, fake.files, error);
   ASSERT_NE(log, nullptr);
   EXPECT_TRUE(fake.files.open.contains("DL_ApplOutput.txt"));
   EXPECT_EQ(output(), "");
   // Still held: a second creation is refused.
-  EXPECT_EQ(CreateOutputFile(console, fake.files), nullptr);
+  EXPECT_EQ(CreateOutputFile(console, fake.files, error), nullptr);
+  EXPECT_EQ(error, 32u);  // held open without sharing
   EXPECT_EQ(output(), "Cannot create download output file (/work\\DL_ApplOutput.txt).\n");
 }
 

@@ -23,8 +23,10 @@ ProcessResult RunDownload(std::vector<std::string> args,
 }
 
 TEST(MissingPort, EndsWithTheOpenFailureNamingTheDeviceAndTheSystemText) {
+  TempDir dir;
+  dir.Write("lib.lif", AsText(LibraryLifBytes()));
   const ProcessResult result =
-      RunDownload({"/C7", "/F", "lib.lif"}, {{"DOWNLOAD_COM7", "/dev/no-such-serial-port"}});
+      RunDownload({"/C7", "/F" + dir / "lib.lif"}, {{"DOWNLOAD_COM7", "/dev/no-such-serial-port"}});
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_TRUE(
       result.output.ends_with("Error opening port: /dev/no-such-serial-port\n"

@@ -161,12 +161,15 @@ TEST_P(OwnImageLength, AnImageUpToTheLimitGoesInWholeALongerOneIsRefusedNotCut) 
         << run.report;
     return;
   }
-  EXPECT_EQ(run.download.exitCode, 2) << run.download.output;
-  EXPECT_EQ(ConsoleFromCommands(run.download.output),
-            command +
-                "\nError: The image file is longer than 1500000 bytes; it is not downloaded.\n" +
-                kSummaryHeading + "\r\nIssuing Run command.\n");
-  EXPECT_EQ(run.log, command + " failed.\r\n" + kSummaryHeading + "\r\n\r\n");
+  // Refused before the port is opened: the library never hears of the run.
+  EXPECT_EQ(run.download.exitCode, 1) << run.download.output;
+  EXPECT_TRUE(run.download.output.ends_with(
+      "Error: The image file is longer than 1500000 bytes; it is not downloaded.\n"
+      "Error: The image file (big.img) cannot be used; nothing was started.\n"))
+      << run.download.output;
+  EXPECT_EQ(run.download.output.find("Attempting to get Library's Info..."), std::string::npos);
+  EXPECT_EQ(run.log, "");
+  EXPECT_EQ(ReportLine(run.report, "library commands"), "library commands none");
   EXPECT_EQ(ReportLine(run.report, "board S2 commands"), "board S2 commands none");
   EXPECT_EQ(ReportLine(run.report, "board S2 written"), "board S2 written none");
 }

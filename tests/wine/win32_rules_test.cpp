@@ -56,3 +56,46 @@ TEST(UsableWin32Path, WhatTheAnsiFileCallsCanOpen) {
 
 }  // namespace
 }  // namespace dl::platform
+
+namespace dl::platform {
+namespace {
+
+TEST(Win32DeviceName, NamesTheSystemKeepsForDevicesAreKnownWhereverTheyStand) {
+  const struct {
+    std::string name;
+    bool device;
+  } cases[] = {
+      {"COM2", true},
+      {"com1", true},
+      {"COM9.img", true},
+      {"C:\\images\\nul.txt", true},
+      {"images/Con", true},
+      {"AUX.tar.gz", true},
+      {"PRN", true},
+      {"LPT3", true},
+      {"NUL .img", true},
+      {"nul...", true},
+      {"CONIN$", true},
+      {"conout$", true},
+      {"CLOCK$", true},
+      {"C:NUL", true},
+      {"COM\xb9", true},
+      {"\\\\.\\COM12", true},
+      {"//./COM3", true},
+      {"COM10", false},  // only the device namespace reaches it
+      {"COM0", false},
+      {"LPT", false},
+      {"COMA", false},
+      {"console.img", false},
+      {"nul2.img", false},
+      {"sled.img", false},
+      {"C:\\COM2\\sled.img", false},  // a directory of that name holds files as any other
+      {"lib.lif", false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsWin32DeviceName(c.name), c.device) << c.name;
+}
+
+}  // namespace
+}  // namespace dl::platform

@@ -38,6 +38,10 @@ std::uint32_t FakeFileSystem::ReadWholeFile(const std::string& name, std::size_t
   out.clear();
   if (const auto failure = readFailures.find(name); failure != readFailures.end())
     return failure->second;
+  if (const auto left = readsLeft.find(name); left != readsLeft.end()) {
+    if (left->second <= 0) return 2;
+    --left->second;
+  }
   const auto it = files.find(name);
   if (it == files.end()) return 2;  // the "not found" code of both systems
   if (open.contains(name)) return 32;
@@ -68,6 +72,10 @@ std::unique_ptr<platform::WritableFile> FakeFileSystem::CreateExclusive(const st
                                                                         std::uint32_t& error) {
   if (refused.contains(name)) {
     error = 13;
+    return nullptr;
+  }
+  if (const auto failure = createFailures.find(name); failure != createFailures.end()) {
+    error = failure->second;
     return nullptr;
   }
   if (open.contains(name)) {

@@ -53,9 +53,13 @@ class FakeFileSystem final : public platform::FileSystem {
   std::map<std::string, std::string> written;              // what was written, by name
   std::set<std::string> open;                              // held open for writing now
   std::set<std::string> refused;                           // creation refused (no permission)
+  // Creating these names fails with the code given (a symbolic link, a FIFO in the name's place).
+  std::map<std::string, std::uint32_t> createFailures;
   // Reading these names fails with the code given (a FIFO, a device, another program's lock),
   // whether or not `files` holds them.
   std::map<std::string, std::uint32_t> readFailures;
+  // These names can be read this many more times; then they are gone (a file removed during a run).
+  std::map<std::string, int> readsLeft;
   std::string currentDirectory = "/work";
   std::size_t pathLimit = 4095;
 };

@@ -134,15 +134,30 @@ std::uint32_t PosixFileSystem::ReadWholeFile(const std::string& name, std::size_
   return 0;
 }
 
+namespace {
+
+// A symbolic link in the name's place, dangling or not, is refused: writing through it would empty
+// (or create) whatever it leads to.
+std::uint32_t RefuseLinkOrSpecialName(const std::string& name) {
+  struct stat info {};
+  if (lstat(name.c_str(), &info) != 0) return errno == ENOENT ? 0 : LastError();
+  if (S_ISLNK(info.st_mode)) return kErrorSymbolicLink;
+  return RefuseUnlessRegular(info.st_mode);
+}
+
+}  // namespace
+
 std::unique_ptr<WritableFile> PosixFileSystem::CreateExclusive(const std::string& name,
                                                                std::uint32_t& error) {
-  error = RefuseUnlessRegularName(name);
+  error = RefuseLinkOrSpecialName(name);
   if (error != 0) return nullptr;
   // No O_TRUNC: a file that someone else holds must keep its contents. It is emptied only once
-  // the lock is ours.
-  Descriptor fd(open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  // the lock is ours. O_NOFOLLOW: a link put in place after the look above is refused too (ELOOP).
+  // A new file gets 0666 less the user's umask.
+  Descriptor fd(
+      open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
   if (fd.get() < 0) {
-    error = LastError();
+    error = errno == ELOOP ? kErrorSymbolicLink : LastError();
     return nullptr;
   }
   error = RefuseUnlessRegular(fd.get());

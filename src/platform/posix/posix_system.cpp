@@ -91,6 +91,10 @@ ErrorText PosixSystem::ErrorTextFor(std::uint32_t code) {
       return {true, "The file is locked by another program.", 0};
     case kErrorEmptyPortVariable:
       return {true, "The environment variable that names the serial device is set but empty.", 0};
+    case kErrorSymbolicLink:
+      return {true, "A symbolic link: it is never written through.", 0};
+    case kErrorDeviceName:
+      return {true, "A name the system keeps for a device: not a file.", 0};
     default:
       break;
   }

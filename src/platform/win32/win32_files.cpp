@@ -69,6 +69,9 @@ class Win32WritableFile final : public WritableFile {
 std::uint32_t Win32FileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
                                              std::vector<std::uint8_t>& out) {
   out.clear();
+  // Before anything is opened: CreateFileA on COM2 would take that serial port, on CON wait for
+  // the console.
+  if (IsWin32DeviceName(name)) return kErrorDeviceName;
   // No sharing: a file that another program holds open fails with a sharing violation, whose
   // text says so, and nobody changes the file while we read it.
   Handle file(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -96,16 +99,39 @@ std::uint32_t Win32FileSystem::ReadWholeFile(const std::string& name, std::size_
 
 std::unique_ptr<WritableFile> Win32FileSystem::CreateExclusive(const std::string& name,
                                                                std::uint32_t& error) {
-  // Created or replaced, without sharing: a second creation while we hold it (another program,
-  // or this one) fails with a sharing violation before anything is emptied.
-  Handle file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (IsWin32DeviceName(name)) {
+    error = kErrorDeviceName;
+    return nullptr;
+  }
+  // A symbolic link, junction or other reparse point in the name's place is refused: writing
+  // through it would empty whatever it leads to.
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    error = kErrorSymbolicLink;
+    return nullptr;
+  }
+  // Created or opened, without sharing: a second creation while we hold it (another program, or
+  // this one) fails with a sharing violation before anything is emptied. The reparse point itself
+  // is opened, never what it leads to, should one have taken the name since the look above; the
+  // file is emptied only once it is known to be ours and plain.
+  Handle file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file.valid()) {
     error = GetLastError();
     return nullptr;
   }
   error = RefuseUnlessDiskFile(file.get());
   if (error != 0) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file.get(), &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    error = kErrorSymbolicLink;
+    return nullptr;
+  }
+  if (!SetEndOfFile(file.get())) {
+    error = GetLastError();
+    return nullptr;
+  }
   return std::make_unique<Win32WritableFile>(file.release());
 }
 

@@ -21,6 +21,12 @@ std::string ToTextModeLineEnds(std::string_view text);
 // longer with its terminating NUL, or with a part between separators ('\' or '/') longer than 255.
 bool IsUsableWin32Path(std::string_view name);
 
+// True for a name that opens a device rather than a file: a name the system keeps for one (CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, CLOCK$, COM1 to COM9, LPT1 to LPT9, in any case, in any
+// directory, with any extension or trailing dots and spaces: "C:\dir\nul.txt") or a name in the
+// device namespace ("\\.\COM2"). Opening one could take a serial port or wait on the console.
+bool IsWin32DeviceName(std::string_view name);
+
 // The bound on one serial write, as the port's write time-outs: a byte needs 0.26 ms on the line
 // at 38400 bit/s, and the time-outs count whole milliseconds, so each byte is allowed 1 ms; the
 // margin covers the driver and a far end that holds the line off for a moment. With write

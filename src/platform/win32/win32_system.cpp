@@ -47,6 +47,10 @@ ErrorText Win32System::ErrorTextFor(std::uint32_t code) {
       return {true, "The file is locked by another program.", 0};
     case kErrorEmptyPortVariable:
       return {true, "The setting that names the serial device is empty.", 0};
+    case kErrorSymbolicLink:
+      return {true, "A symbolic link or other reparse point: it is never written through.", 0};
+    case kErrorDeviceName:
+      return {true, "A name Windows keeps for a device (CON, NUL, COM1, ...): not a file.", 0};
     default:
       break;
   }
