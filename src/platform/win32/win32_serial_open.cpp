@@ -11,8 +11,10 @@ namespace {
 constexpr DWORD kQueueBytes = 66560;
 
 // 38400 bit/s, 8 data bits, no parity, one stop bit, binary transfer, no XON/XOFF either way and
-// NUL bytes kept. The hardware handshake, parity checking, the error character, the XON/XOFF
-// limits and characters and abort-on-error stay as the port had them.
+// NUL bytes kept. Abort-on-error off: a port that another program left with it on would fail
+// every request after the first framing error until the error is cleared. The hardware handshake,
+// parity checking, the error character and the XON/XOFF limits and characters stay as the port
+// had them.
 void SetLineSettings(DCB& state) {
   state.BaudRate = CBR_38400;
   state.ByteSize = 8;
@@ -22,6 +24,7 @@ void SetLineSettings(DCB& state) {
   state.fOutX = FALSE;
   state.fInX = FALSE;
   state.fNull = FALSE;
+  state.fAbortOnError = FALSE;
 }
 
 }  // namespace

@@ -62,12 +62,24 @@ bool Win32SerialPort::SetReadTimeout(std::uint32_t ms) {
   return SetCommTimeouts(handle_.get(), &timeouts) != 0;
 }
 
+void Win32SerialPort::ClearLineErrors() {
+  // A framing, parity or overrun error stops every later request on a port whose abort-on-error
+  // another program set (we clear it at open, but a driver may still report one): once cleared,
+  // the next request goes on. Once per failed request; what the errors were is not needed.
+  DWORD errors = 0;
+  COMSTAT status{};
+  ClearCommError(handle_.get(), &errors, &status);
+}
+
 SerialRead Win32SerialPort::ReadByte(std::uint8_t& byte) {
   // With the interval time-out at MAXDWORD and no multiplier, the request returns at once with a
   // byte that is there or comes, or after the constant with none. A port cannot tell a far end
   // that has gone from one that is silent: both come back empty.
   DWORD got = 0;
-  if (!ReadFile(handle_.get(), &byte, 1, &got, nullptr)) return SerialRead::kFailed;
+  if (!ReadFile(handle_.get(), &byte, 1, &got, nullptr)) {
+    ClearLineErrors();
+    return SerialRead::kFailed;
+  }
   return got == 1 ? SerialRead::kByte : SerialRead::kNothing;
 }
 
@@ -75,8 +87,11 @@ bool Win32SerialPort::Write(std::span<const std::uint8_t> bytes) {
   // One request; the write time-outs end it when the line does not take the bytes in time, and it
   // then reports fewer bytes written.
   DWORD written = 0;
-  if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr))
+  if (!WriteFile(handle_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                 nullptr)) {
+    ClearLineErrors();
     return false;
+  }
   return written == bytes.size();
 }
 

@@ -54,13 +54,15 @@ class Win32SerialPort final : public SerialPort {
   bool Write(std::span<const std::uint8_t> bytes) override;
 
  private:
+  void ClearLineErrors();
+
   PortHandle handle_;
 };
 
 // Opens `device` ("\\.\COM3") for this program alone, sets the driver queues, 38400 bit/s, 8 data
-// bits, no parity, one stop bit, binary, no XON/XOFF, no NUL stripping (every other line setting
-// as the port had it) and the time-outs of PortTimeouts(6000). On failure returns nullptr with the
-// failing step and the system's error code; nothing stays open.
+// bits, no parity, one stop bit, binary, no XON/XOFF, no NUL stripping, no abort on error (every
+// other line setting as the port had it) and the time-outs of PortTimeouts(6000). On failure
+// returns nullptr with the failing step and the system's error code; nothing stays open.
 std::unique_ptr<SerialPort> OpenWin32SerialDevice(const std::string& device,
                                                   SerialOpenFailure& failure);
 

@@ -55,8 +55,9 @@ ErrorText Win32System::ErrorTextFor(std::uint32_t code) {
       break;
   }
   char text[kErrorTextSize] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, text, kErrorTextSize, nullptr);
+  // Without the inserts flag a text with "%1" in it would be filled from arguments we never pass.
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, kErrorTextSize, nullptr);
   if (length == 0) return {false, {}, GetLastError()};
   return {true, std::string(text, length), 0};
 }
