@@ -1,8 +1,11 @@
 #include "app/download_pass.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/request_files.h"
+#include "app/rewrite_advice.h"
 #include "console/log_file.h"
 #include "console/visible_text.h"
 #include "lif/lif_contents.h"
@@ -44,20 +47,35 @@ void LogOutcome(Run& run, const std::string& command, std::string_view outcome) 
     WriteLogLine(*run.options.log, command + std::string(outcome));
 }
 
+void PrintLines(Console& console, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    console.Print(line);
+    console.Print("\n");
+  }
+}
+
 // One board: the COMMAND line, the download, and where its outcome goes.
 void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
                       const std::string& command) {
   run.console.Print(command);
   run.console.Print("\n");
+  const bool boot = download.kind == PassKind::kBoot;
+  run.boardInProgress = BoardInProgress{BoardLabel(download.request.boardType, number), boot,
+                                        boot ? std::string()
+                                             : RewriteCommand(run.options, download.request, number,
+                                                              download.mode, download.personality)};
   const ComLine line = run.Line();
   const DownloadSettings settings{run.options.personalityCheck, run.options.blockSize};
-  const bool boot = download.kind == PassKind::kBoot;
   const unsigned result =
       boot ? UpdateBootCode(line, download.request.boardType, number, download.ownFile,
                             download.file, download.request.verifyFirst, settings)
            : UpdateApplication(line, download.request.boardType, number, download.ownFile,
                                download.file, download.mode, download.personality,
                                download.request.verifyFirst, settings);
+  // Asked to stop while this board was written: the end of the run tells what it left.
+  if (run.StopRequested() && result != UPDATE_OK && result != UPDATE_NOT_NEEDED) return;
+  const BoardInProgress board = std::move(*run.boardInProgress);
+  run.boardInProgress.reset();
   if (result == UPDATE_OK) {
     run.summary += command;
     run.summary += "\r\n";
@@ -67,6 +85,8 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
   } else {
     LogOutcome(run, command, boot ? "failed. Skipping board." : " failed.");
     ++run.failedCommands;
+    if (result == UPDATE_FAILED && !boot)
+      PrintLines(run.console, RewriteAdvice(board.board, board.rewrite));
   }
 }
 
@@ -100,9 +120,8 @@ void SkipRequest(Run& run, const Download& download, const std::string& file, ch
   const bool boot = download.kind == PassKind::kBoot;
   for (unsigned board = first; board <= last; ++board) {
     const auto number = static_cast<std::uint8_t>(board);
-    const std::string label =
-        number == 0 ? std::string(1, letter) : letter + std::to_string(number);
-    run.console.Printf("Error: Skipping board '%s': its file could not be read.\n", label.c_str());
+    run.console.Printf("Error: Skipping board '%s': its file could not be read.\n",
+                       BoardLabel(download.request.boardType, number).c_str());
     LogOutcome(run, CommandLine(download, file, letter, number, allBoards),
                boot ? "failed. Skipping board." : " failed.");
     ++run.failedCommands;
@@ -121,6 +140,8 @@ Step RunPass(Run& run, PassKind kind) {
   }
 
   for (std::uint32_t i = 0; i < list.count; ++i) {
+    // Asked to stop: no further board is begun; the end of the run says what was left.
+    if (run.StopRequested()) return Step::kEndFailure;
     const BoardTarget& request = list.entries[i];
     const bool ownFile = !request.ownFile.empty();
     // A run that only lists the LIF has no library to download its own images into.
@@ -154,6 +175,7 @@ Step RunPass(Run& run, PassKind kind) {
       continue;
     }
     for (std::uint8_t board = 1; board <= count; ++board) {
+      if (run.StopRequested()) return Step::kEndFailure;
       ChoosePersonality(run, download, board);
       DownloadOneBoard(run, download, board, CommandLine(download, file, letter, board, true));
     }

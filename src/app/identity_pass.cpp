@@ -25,6 +25,7 @@ void RunIdentityPass(Run& run) {
   const ComLine line = run.Line();
   bool headed = false;
   for (std::uint32_t i = 0; i < run.identity.count; ++i) {
+    if (run.StopRequested()) return;  // the end of the run says what was left
     const BoardTarget& request = run.identity.entries[i];
     if (request.downloadBound) continue;
     if (!headed) {
@@ -43,6 +44,7 @@ void RunIdentityPass(Run& run) {
       continue;
     }
     for (std::uint8_t board = 1; board <= count; ++board) {
+      if (run.StopRequested()) return;
       ChangeOneBoard(run, line, request.boardType, board, request.identityValue,
                      Format("COMMAND: Identity[0x%x] -> Board '%c%d'", value, letter, board));
     }

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/interrupted_run.h"
 #include "console/exit_cleanup.h"
 
 namespace dl {
@@ -12,6 +13,10 @@ void ResetRequestLists(Run& run) {
 }
 
 int EndRun(Run& run, int exitCode) {
+  if (const int signal = run.platform.clock.StopSignal(); signal != 0) {
+    exitCode = ReportInterruption(run, signal);
+    run.options.pauseAtExit = false;  // the operator asked the program to end
+  }
   ExitCleanup(run.console, {run.options.logEnabled, run.options.log, run.com,
                             run.options.pauseAtExit, run.options.osPlatform});
   return exitCode;

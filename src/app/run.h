@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/request_lists.h"
@@ -19,6 +20,14 @@ namespace dl {
 inline constexpr int EXIT_RUN_COMPLETE = 0;     // the run reached its end and every command held
 inline constexpr int EXIT_RUN_STOPPED = 1;      // the run stopped on a failure
 inline constexpr int EXIT_COMMANDS_FAILED = 2;  // the run reached its end, some command failed
+
+// The board a download is writing, from its COMMAND line to its outcome: what a run that is asked
+// to stop in between says it left unfinished.
+struct BoardInProgress {
+  std::string board;    // as messages name it: "S3", "M"
+  bool boot = false;    // boot code rather than the application
+  std::string rewrite;  // the command that writes its application again; empty for boot code
+};
 
 struct Run {
   explicit Run(platform::Platform& host) : platform(host), console(host.terminal) {}
@@ -45,13 +54,21 @@ struct Run {
   std::string summary;
   // Downloads and identity changes that were asked for and failed; any makes the exit code 2.
   unsigned failedCommands = 0;
+  // Set by the download passes while a board is being written.
+  std::optional<BoardInProgress> boardInProgress;
+
+  // True once the program has been asked to stop (a signal, a console control event): the run
+  // then ends at the next board, and its end says so.
+  bool StopRequested() { return platform.clock.StopSignal() != 0; }
 };
 
 // Empties the three lists and forgets the LIF file name.
 void ResetRequestLists(Run& run);
 
 // Runs the exit routine (log file and port closed, the pause when it is asked for) and returns
-// `exitCode`, for `return EndRun(run, 1);` at every orderly end.
+// `exitCode`, for `return EndRun(run, 1);` at every orderly end. A run that was asked to stop
+// says first what it left unfinished (console, and log when enabled), skips the pause and returns
+// 128 plus the signal's number instead.
 int EndRun(Run& run, int exitCode);
 
 }  // namespace dl

@@ -36,6 +36,8 @@ int RunSequence(Run& run) {
     run.console.Printf("Error: No request uses a LIF file, so there is nothing to list.\n");
     return EndRun(run, EXIT_RUN_STOPPED);
   }
+  // Asked to stop: no summary and no closing commands; the end of the run says why.
+  if (run.StopRequested()) return EndRun(run, EXIT_RUN_STOPPED);
   return CompleteRun(run);
 }
 

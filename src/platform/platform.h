@@ -14,12 +14,26 @@
 
 namespace dl::platform {
 
+// The numbers a request to stop is given: the POSIX signal numbers, which Windows' console control
+// events borrow (the exit code of a stopped run is 128 plus the number on either system).
+inline constexpr int kStopHangUp = 1;      // SIGHUP; Windows: the console window was closed
+inline constexpr int kStopInterrupt = 2;   // SIGINT; Windows: Ctrl-C
+inline constexpr int kStopTerminate = 15;  // SIGTERM; Windows: logoff or shutdown
+inline constexpr int kStopBreak = 21;      // Windows: Ctrl-Break (SIGBREAK)
+
 // Whole-second clock and millisecond sleep. Only differences of NowSeconds() mean anything.
+//
+// The clock also carries the one fact that ends every wait: a request to stop (SIGINT, SIGTERM or
+// SIGHUP; on Windows a console control event). The handler only records it; from then on a sleep
+// returns at once (one in progress ends early), and a serial read in progress ends early with
+// nothing.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int64_t NowSeconds() = 0;
   virtual void SleepMs(std::uint32_t ms) = 0;
+  // 0, or the number (kStop...) of the first request to stop. It never goes back to 0.
+  virtual int StopSignal() = 0;
 };
 
 // The operator's console: standard output and standard input.
@@ -29,7 +43,9 @@ class Terminal {
   // Writes the text at once, holding nothing back. Text is written with "\n" line ends, and they
   // reach the console, or the file or pipe standard output was redirected to, as the C runtime's
   // text mode writes them: unchanged on POSIX systems, each "\n" as CR LF on Windows (also one
-  // with a CR in front of it, as in a system text that ends in CR LF).
+  // with a CR in front of it, as in a system text that ends in CR LF). Text that cannot be written
+  // (a pipe whose reader has gone, as after `| head`) is dropped: a console that cannot be written
+  // to never stops a run. After a second request to stop, a write that blocks is given up.
   virtual void Write(std::string_view text) = 0;
   virtual void Flush() = 0;
   // Drops whatever the operator typed ahead and has not been read yet.
@@ -121,6 +137,8 @@ class System {
   virtual std::optional<OsVersion> QueryOsVersion() = 0;
   virtual ErrorText ErrorTextFor(std::uint32_t code) = 0;
   virtual PriorityResult RaisePriorityToRealTime() = 0;
+  // How the operator knows a request to stop (Clock::StopSignal): "Ctrl-C (SIGINT)", say.
+  virtual std::string StopSignalName(int signal) = 0;
 };
 
 // Which step of opening a serial port failed; each has its own message.
@@ -147,7 +165,9 @@ enum class SerialRead {
 // An open serial port set to 38400 bit/s, 8 data bits, no parity, one stop bit, raw transfer.
 // Closed when destroyed; closing lets the bytes written leave the line (within a bound) and then
 // puts back the line settings the port had before it was opened (on Windows the whole DCB and the
-// time-outs), so that a line shared with a terminal program is left as that program set it.
+// time-outs), so that a line shared with a terminal program is left as that program set it. A
+// first request to stop lets a write in progress finish (a reply goes out whole) and the bytes
+// queued leave at close; after a second one, what is still queued is dropped at once.
 class SerialPort {
  public:
   virtual ~SerialPort() = default;
@@ -156,7 +176,8 @@ class SerialPort {
   // One read request for one byte: returns as soon as a byte is there or after the read time-out.
   // Every byte value comes through unchanged. A far end that has gone is kFailed where the system
   // can tell (POSIX: end of file on a closed pseudo-terminal, an adapter pulled out); a Win32 port
-  // cannot tell it from silence and returns kNothing after the time-out.
+  // cannot tell it from silence and returns kNothing after the time-out. Once a request to stop
+  // has come (Clock::StopSignal), a read returns kNothing at once, also one already waiting.
   virtual SerialRead ReadByte(std::uint8_t& byte) = 0;
   // One write request for all the bytes, every byte value unchanged. Bounded: it returns within
   // the time its bytes need on the line at 38400 bit/s (ten bits a byte; a Win32 port allows a

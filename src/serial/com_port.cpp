@@ -81,6 +81,9 @@ int ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs) 
     // clock ticks and gives up at 7.
     if ((line.clock.NowSeconds() - start) * 1000 > static_cast<std::int64_t>(limitMs)) return 1;
     if (!line.handle) return 1;
+    // A request to stop ends the read as a time-out does, between bytes: the caller's failure
+    // path then unwinds the run to its end.
+    if (line.clock.StopSignal() != 0) return 1;
     switch (line.handle->ReadByte(byte)) {
       case platform::SerialRead::kByte:
         return 0;
@@ -103,6 +106,9 @@ bool WriteComString(const ComLine& line, std::string_view text) {
 
 bool WriteComBytes(const ComLine& line, std::span<const std::uint8_t> bytes) {
   if (!line.handle) return false;
+  // Once the program is asked to stop, nothing more goes to the library: a board may be in the
+  // middle of a download, where any text would be taken for image bytes.
+  if (line.clock.StopSignal() != 0) return false;
   if (bytes.empty()) return true;
   return line.handle->Write(bytes);
 }

@@ -44,12 +44,14 @@ void SetComReadTimeout(const ComLine& line, std::uint32_t ms);
 
 // Reads one byte: 0 with `byte` set, or 1 when none came within `limitMs`. The limit is measured
 // in whole clock seconds and tested between read requests, so a call lasts up to the limit plus
-// one read request and one pause. Eleven empty read requests end it early. With no port open it
-// reports a time-out at once.
+// one read request and one pause. Eleven empty read requests end it early. With no port open, or
+// once a request to stop has come (Clock::StopSignal), it reports a time-out at once; a request
+// that comes while it waits ends the wait.
 int ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs);
 
 // Writes all the bytes in one request; the platform's success flag. Nothing is written, and false
-// returned, when no port is open. An empty text or buffer sends nothing.
+// returned, when no port is open or a request to stop has come. An empty text or buffer sends
+// nothing.
 bool WriteComString(const ComLine& line, std::string_view text);
 bool WriteComBytes(const ComLine& line, std::span<const std::uint8_t> bytes);
 

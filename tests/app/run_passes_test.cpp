@@ -88,7 +88,12 @@ TEST(ApplicationPass, AStalledSledFailsAndTheNextOneIsStillUpdated) {
   run.Set("fault S3 silent_after 2");
   const ProgramResult result = run.Run({"/F", "lib.lif", "/S0", "/O"});
   EXPECT_EQ(result.exitCode, 2);
+  // The advice names the board and the command that writes it again without the version check.
   EXPECT_NE(result.output.find("Update Board S3 failed.\nUpdateBoard drivsled failed.\n"
+                               "Board 'S3' may hold part of the new image, whose version text may "
+                               "already read as current: a run that asks the board's version "
+                               "first could skip it.\n"
+                               "Write it again without that question: download /F lib.lif /S3\n"
                                "COMMAND: Application Download[lib.lif] -> Board 'S4'\n"),
             std::string::npos)
       << result.output;

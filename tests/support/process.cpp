@@ -219,6 +219,10 @@ int BackgroundProcess::Stop() {
   return code;
 }
 
+void BackgroundProcess::Signal(int signal) {
+  if (pid_ >= 0 && !exitCode_) kill(pid_, signal);
+}
+
 std::string BackgroundProcess::Output() {
   Drain();
   return output_;

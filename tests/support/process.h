@@ -49,6 +49,8 @@ class BackgroundProcess {
   int Wait(std::chrono::milliseconds limit);
   // Ends it (SIGTERM, then SIGKILL) and returns its exit code, or -1 when a signal ended it.
   int Stop();
+  // Sends `signal` to the program alone (not to what it started), as a terminal's Ctrl-C would.
+  void Signal(int signal);
   // Everything it has written so far (standard output and standard error).
   std::string Output();
 

@@ -6,13 +6,55 @@ namespace dl::fake {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+std::size_t Occurrences(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size()))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
 std::int64_t VirtualClock::NowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(now).count();
 }
 
 void VirtualClock::SleepMs(std::uint32_t ms) {
   sleeps.push_back(ms);
-  now += std::chrono::milliseconds(ms);
+  if (StopSignal() != 0) return;  // every sleep after a request to stop ends at once
+  const Micros until = now + std::chrono::milliseconds(ms);
+  if (stopAt_ && stopAt_->first <= until) {
+    now = std::max(now, stopAt_->first);
+    StopSignal();
+    return;
+  }
+  now = until;
+}
+
+int VirtualClock::StopSignal() {
+  if (stopAt_ && now >= stopAt_->first) {
+    const int signal = stopAt_->second;
+    stopAt_.reset();
+    RequestStop(signal);
+  }
+  return stopSignal;
+}
+
+void VirtualClock::RequestStop(int signal) {
+  if (stopSignal == 0) stopSignal = signal;
+  ++stopRequests;
+}
+
+void VirtualClock::StopAt(Micros at, int signal) {
+  stopAt_ = std::make_pair(at, signal);
+}
+
+std::optional<Micros> VirtualClock::PendingStop() const {
+  if (!stopAt_) return std::nullopt;
+  return stopAt_->first;
 }
 
 void FakeTerminal::DiscardTypeAhead() {
@@ -117,17 +159,26 @@ bool FakeSerialPort::SetReadTimeout(std::uint32_t ms) {
 
 platform::SerialRead FakeSerialPort::ReadByte(std::uint8_t& byte) {
   ++owner_.reads;
-  const Micros deadline = clock_.now + std::chrono::milliseconds(owner_.readTimeoutMs);
+  // A request to stop ends the wait: at once when it has come, or when it comes within the wait.
+  if (clock_.StopSignal() != 0) return platform::SerialRead::kNothing;
+  Micros deadline = clock_.now + std::chrono::milliseconds(owner_.readTimeoutMs);
+  const std::optional<Micros> stop = clock_.PendingStop();
+  const bool stopsFirst = stop && *stop < deadline;
+  if (stopsFirst) deadline = *stop;
   if (peer_ != nullptr) {
     if (peer_->HungUp(clock_.now)) return platform::SerialRead::kFailed;
     const auto ready = peer_->NextByteAt(clock_.now);
-    if (ready && *ready <= deadline) {
+    if (ready && *ready <= deadline && !(stopsFirst && *ready == deadline)) {
       clock_.now = std::max(clock_.now, *ready);
       byte = peer_->TakeByte(clock_.now);
+      ++owner_.bytesRead;
+      if (owner_.stopAfterBytes && owner_.bytesRead == owner_.stopAfterBytes->bytes)
+        clock_.RequestStop(owner_.stopAfterBytes->signal);
       return platform::SerialRead::kByte;
     }
   }
-  clock_.now = deadline;
+  clock_.now = std::max(clock_.now, deadline);
+  clock_.StopSignal();
   return platform::SerialRead::kNothing;
 }
 
@@ -135,6 +186,17 @@ bool FakeSerialPort::Write(std::span<const std::uint8_t> bytes) {
   std::string text(bytes.begin(), bytes.end());
   owner_.written += text;
   owner_.writes.push_back(std::move(text));
+  if (owner_.stopAfterWriting && Occurrences(owner_.written, owner_.stopAfterWriting->text) >=
+                                     owner_.stopAfterWriting->occurrence) {
+    const FakeSerialPorts::StopAfterWriting stop = *owner_.stopAfterWriting;
+    owner_.stopAfterWriting.reset();
+    if (stop.bytesAfter == 0) {
+      clock_.RequestStop(stop.signal);
+    } else {
+      owner_.stopAfterBytes =
+          FakeSerialPorts::StopAfter{owner_.bytesRead + stop.bytesAfter, stop.signal};
+    }
+  }
   if (peer_ != nullptr) peer_->Receive(bytes, clock_.now);
   return true;
 }

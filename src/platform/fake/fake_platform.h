@@ -6,8 +6,10 @@
 
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fake/serial_peer.h"
@@ -15,13 +17,28 @@
 
 namespace dl::fake {
 
+// Requests to stop come at a virtual time (StopAt) or from the line's fake (after so many bytes):
+// a sleep that the time falls into ends then, and every later one at once.
 class VirtualClock final : public platform::Clock {
  public:
   std::int64_t NowSeconds() override;
   void SleepMs(std::uint32_t ms) override;
+  int StopSignal() override;
+
+  // A request to stop with `signal` now (the first one's number is kept).
+  void RequestStop(int signal);
+  // A request to stop with `signal` once the virtual time reaches `at`.
+  void StopAt(Micros at, int signal);
+  // When the pending request of StopAt comes, if one is pending.
+  std::optional<Micros> PendingStop() const;
 
   Micros now{0};
   std::vector<std::uint32_t> sleeps;  // every sleep asked for, in order
+  int stopSignal = 0;
+  int stopRequests = 0;
+
+ private:
+  std::optional<std::pair<Micros, int>> stopAt_;
 };
 
 class FakeTerminal final : public platform::Terminal {
@@ -69,6 +86,9 @@ class FakeSystem final : public platform::System {
   std::optional<platform::OsVersion> QueryOsVersion() override { return osVersion; }
   platform::ErrorText ErrorTextFor(std::uint32_t code) override;
   platform::PriorityResult RaisePriorityToRealTime() override { return priority; }
+  std::string StopSignalName(int signal) override {
+    return "test signal " + std::to_string(signal);
+  }
 
   std::optional<platform::OsVersion> osVersion =
       platform::OsVersion{2, 6, 1, 0, "#1 SMP Debian 6.1.0-1", "Linux"};
@@ -102,6 +122,22 @@ class FakeSerialPorts final : public platform::SerialPorts {
   std::string OpenFailureAdvice(const std::string& device, std::uint32_t error) override;
 
   SerialPeer* peer = nullptr;  // the far end; none means a line that never answers
+  // A request to stop with `signal` right after the host has read this many bytes.
+  struct StopAfter {
+    std::size_t bytes;
+    int signal;
+  };
+  std::optional<StopAfter> stopAfterBytes;
+  // A request to stop with `signal` once the host has written `text` for the `occurrence`-th time
+  // and then read `bytesAfter` more bytes (a stop in the middle of one board's download, say).
+  struct StopAfterWriting {
+    std::string text;
+    std::size_t bytesAfter;
+    int signal;
+    std::size_t occurrence = 1;
+  };
+  std::optional<StopAfterWriting> stopAfterWriting;
+  std::size_t bytesRead = 0;                               // bytes delivered to the host
   std::optional<platform::SerialOpenFailure> openFailure;  // the next Open fails like this
   std::string advice;                                      // returned by OpenFailureAdvice
   bool setTimeoutFails = false;

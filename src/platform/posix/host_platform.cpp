@@ -1,10 +1,14 @@
 #include "platform/host_platform.h"
 
 #include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_stop.h"
 
 namespace dl::platform {
 
 struct HostPlatform::Parts {
+  // First in, last out: the handlers are there before anything can wait, and stay until the port
+  // and the log file are closed.
+  PosixStopSignals stops;
   PosixClock clock;
   PosixTerminal terminal;
   PosixTerminal errors{ConsoleStream::kError};

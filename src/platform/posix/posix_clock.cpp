@@ -1,8 +1,7 @@
 #include <time.h>
 
-#include <cerrno>
-
 #include "platform/posix/posix_parts.h"
+#include "platform/posix/posix_stop.h"
 
 namespace dl::platform {
 
@@ -15,10 +14,12 @@ std::int64_t PosixClock::NowSeconds() {
 }
 
 void PosixClock::SleepMs(std::uint32_t ms) {
-  timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-  // A signal cuts the sleep short; sleep on for what is left.
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  // Any other signal cuts the sleep short too; it sleeps on for what is left.
+  PosixStoppableSleep(ms);
+}
+
+int PosixClock::StopSignal() {
+  return PosixStopSignal();
 }
 
 }  // namespace dl::platform

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
-#include <thread>
 #include <utility>
+
+#include "platform/posix/posix_stop.h"
 
 namespace dl::platform {
 
@@ -52,9 +54,12 @@ void DrainBounded(int fd) {
   const std::size_t queued = QueuedForSending(fd);
   const auto deadline =
       SteadyClock::now() + LineTime(queued + kTransmitterBytes) + kCloseDrainSlack;
+  // A second request to stop ends the wait: the operator wants the program gone now.
+  const auto cutShort = [] { return PosixStopRequests() >= 2; };
   std::size_t left = queued;
-  while (left > 0 && SteadyClock::now() < deadline) {
-    std::this_thread::sleep_for(LineTime(std::min(left, kTransmitterBytes)));
+  while (left > 0 && SteadyClock::now() < deadline && !cutShort()) {
+    PosixStoppableSleep(static_cast<unsigned>(LineTime(std::min(left, kTransmitterBytes)).count()),
+                        true);
     left = QueuedForSending(fd);
   }
   if (left > 0) {
@@ -63,7 +68,7 @@ void DrainBounded(int fd) {
   }
   // The queue is empty, but the last bytes may still be in the transmitter: a few milliseconds,
   // once per run.
-  std::this_thread::sleep_for(LineTime(kTransmitterBytes));
+  PosixStoppableSleep(static_cast<unsigned>(LineTime(kTransmitterBytes).count()), true);
 }
 
 }  // namespace
@@ -121,8 +126,11 @@ bool PosixSerialPort::SetReadTimeout(std::uint32_t ms) {
 SerialRead PosixSerialPort::ReadByte(std::uint8_t& byte) {
   const auto deadline = SteadyClock::now() + std::chrono::milliseconds(readTimeoutMs_);
   for (;;) {
-    pollfd request{fd_.get(), POLLIN, 0};
-    const int ready = poll(&request, 1, RemainingMs(deadline));
+    // The wait ends early with a request to stop: the stop descriptor turns readable with it.
+    if (PosixStopSignal() != 0) return SerialRead::kNothing;
+    std::array<pollfd, 2> waits{pollfd{fd_.get(), POLLIN, 0}, pollfd{PosixStopFd(), POLLIN, 0}};
+    const int ready = poll(waits.data(), waits.size(), RemainingMs(deadline));
+    const pollfd& request = waits[0];
     if (ready < 0) {
       if (errno == EINTR) continue;  // resumes with the time that is left
       return SerialRead::kFailed;
@@ -131,6 +139,7 @@ SerialRead PosixSerialPort::ReadByte(std::uint8_t& byte) {
       if (SteadyClock::now() >= deadline) return SerialRead::kNothing;
       continue;
     }
+    if (request.revents == 0) continue;  // only the stop descriptor: looked at above
     if ((request.revents & POLLIN) != 0) {
       const ssize_t got = read(fd_.get(), &byte, 1);
       if (got == 1) return SerialRead::kByte;
@@ -168,7 +177,8 @@ bool PosixSerialPort::WaitWritable(SteadyClock::time_point deadline) {
     pollfd request{fd_.get(), POLLOUT, 0};
     const int ready = poll(&request, 1, RemainingMs(deadline));
     if (ready < 0) {
-      if (errno == EINTR) continue;
+      // A first request to stop lets the reply go out whole; a second one gives it up.
+      if (errno == EINTR && PosixStopRequests() < 2) continue;
       return false;
     }
     if (ready == 0) {

@@ -1,12 +1,14 @@
 #include "platform/posix/posix_system.h"
 
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "platform/posix/posix_parts.h"
 
@@ -100,6 +102,19 @@ ErrorText PosixSystem::ErrorTextFor(std::uint32_t code) {
   }
   // The program has one thread, so strerror's shared buffer is safe here.
   return {true, std::strerror(static_cast<int>(code)), 0};
+}
+
+std::string PosixSystem::StopSignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "Ctrl-C (SIGINT)";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP (the terminal was closed)";
+    default:
+      return "signal " + std::to_string(signal);
+  }
 }
 
 PriorityResult PosixSystem::RaisePriorityToRealTime() {

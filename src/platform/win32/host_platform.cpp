@@ -1,10 +1,14 @@
 #include "platform/host_platform.h"
 
 #include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_stop.h"
 
 namespace dl::platform {
 
 struct HostPlatform::Parts {
+  // First in, last out: the handler is there before anything can wait, and stays until the port
+  // and the log file are closed.
+  Win32StopEvents stops;
   Win32Clock clock;
   Win32Terminal terminal;
   Win32Terminal errors{ConsoleStream::kError};

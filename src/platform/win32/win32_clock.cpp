@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/win32/win32_parts.h"
+#include "platform/win32/win32_stop.h"
 
 namespace dl::platform {
 
@@ -12,7 +13,16 @@ std::int64_t Win32Clock::NowSeconds() {
 }
 
 void Win32Clock::SleepMs(std::uint32_t ms) {
+  // The stop event is set with the first request to stop: a sleep then ends at once.
+  if (const HANDLE stop = Win32StopEvent(); stop != nullptr) {
+    WaitForSingleObject(stop, ms);
+    return;
+  }
   Sleep(ms);
+}
+
+int Win32Clock::StopSignal() {
+  return Win32StopSignal();
 }
 
 }  // namespace dl::platform

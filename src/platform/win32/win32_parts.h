@@ -9,6 +9,7 @@ class Win32Clock final : public Clock {
  public:
   std::int64_t NowSeconds() override;
   void SleepMs(std::uint32_t ms) override;
+  int StopSignal() override;
 };
 
 // The console on standard output, or, for a program's progress and error lines beside a document it
@@ -43,6 +44,7 @@ class Win32System final : public System {
   std::optional<OsVersion> QueryOsVersion() override;
   ErrorText ErrorTextFor(std::uint32_t code) override;
   PriorityResult RaisePriorityToRealTime() override;
+  std::string StopSignalName(int signal) override;
 };
 
 class Win32SerialPorts final : public SerialPorts {

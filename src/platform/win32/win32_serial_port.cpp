@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/win32/win32_rules.h"
+#include "platform/win32/win32_stop.h"
 
 namespace dl::platform {
 
@@ -76,7 +77,15 @@ SerialRead Win32SerialPort::ReadByte(std::uint8_t& byte) {
   // byte that is there or comes, or after the constant with none. A port cannot tell a far end
   // that has gone from one that is silent: both come back empty.
   DWORD got = 0;
-  if (!ReadFile(handle_.get(), &byte, 1, &got, nullptr)) {
+  BOOL read = FALSE;
+  {
+    // The request to stop ends this read from the handler's thread (the request is aborted).
+    const Win32ReadWait waiting;
+    if (Win32StopSignal() != 0) return SerialRead::kNothing;
+    read = ReadFile(handle_.get(), &byte, 1, &got, nullptr);
+  }
+  if (!read) {
+    if (Win32StopSignal() != 0) return SerialRead::kNothing;
     ClearLineErrors();
     return SerialRead::kFailed;
   }

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/win32/win32_parts.h"
 
 namespace dl::platform {
@@ -60,6 +62,21 @@ ErrorText Win32System::ErrorTextFor(std::uint32_t code) {
                                       nullptr, code, 0, text, kErrorTextSize, nullptr);
   if (length == 0) return {false, {}, GetLastError()};
   return {true, std::string(text, length), 0};
+}
+
+std::string Win32System::StopSignalName(int signal) {
+  switch (signal) {
+    case kStopInterrupt:
+      return "Ctrl-C";
+    case kStopBreak:
+      return "Ctrl-Break";
+    case kStopHangUp:
+      return "the closing of the console window";
+    case kStopTerminate:
+      return "logoff or shutdown";
+    default:
+      return "console event " + std::to_string(signal);
+  }
 }
 
 PriorityResult Win32System::RaisePriorityToRealTime() {

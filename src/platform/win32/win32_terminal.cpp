@@ -5,6 +5,7 @@
 
 #include "platform/win32/win32_parts.h"
 #include "platform/win32/win32_rules.h"
+#include "platform/win32/win32_stop.h"
 
 namespace dl::platform {
 
@@ -46,6 +47,7 @@ void Win32Terminal::DiscardTypeAhead() {
 }
 
 int Win32Terminal::ReadChar() {
+  if (Win32StopSignal() != 0) return -1;  // asked to stop: nobody waits for Enter
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (!Usable(in)) return -1;
   unsigned char c = 0;
