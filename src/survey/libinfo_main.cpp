@@ -62,6 +62,13 @@ int LibinfoMain(platform::Platform& platform, platform::Terminal& errors,
   Survey survey = SurveyLibrary(platform, progress, request);
   if (!options.lifFile.empty()) CompareWithLif(survey, options.lifFile, lif);
   output.Print(options.json ? SurveyJson(survey) : SurveyTable(survey));
+  // Asked to stop: what was read by then is shown, but the survey did not end as asked.
+  if (const int signal = platform.clock.StopSignal(); signal != 0) {
+    errorConsole.Print("libinfo: interrupted by " + platform.system.StopSignalName(signal) +
+                       "; the readings after it are missing, and nothing more was sent to the "
+                       "library (nor \"SS 0\" and the Run command if they had not gone yet).\n");
+    return SURVEY_INTERRUPTED_BASE + signal;
+  }
   return SurveyExitCode(survey);
 }
 

@@ -109,6 +109,7 @@ struct Survey {
 inline constexpr int SURVEY_COMPLETE = 0;      // every present board was read
 inline constexpr int SURVEY_NO_LIBRARY = 1;    // the library could not be contacted (or bad usage)
 inline constexpr int SURVEY_BOARD_UNREAD = 2;  // a present board could not be read completely
+inline constexpr int SURVEY_INTERRUPTED_BASE = 128;  // plus the signal that asked us to stop
 
 int SurveyExitCode(const Survey& survey);
 

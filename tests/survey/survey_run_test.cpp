@@ -237,6 +237,22 @@ TEST(Survey, AQuietMainBoardEndsTheSurveyWithoutARestart) {
   run.ExpectLibraryUnchanged();
 }
 
+TEST(Survey, ARequestToStopEndsItWithWhatWasReadAndTheSignalsExitCode) {
+  SurveyRun run;
+  // Stopped while the boards are read: the ones after it are not asked for, and nothing more
+  // goes to the library.
+  run.fake.serial.stopAfterWriting = fake::FakeSerialPorts::StopAfterWriting{"CO P \r\n", 4, 2};
+  const SurveyResult result = run.Run({"--json"});
+  EXPECT_EQ(result.exitCode, 130);
+  EXPECT_NE(result.errors.find("libinfo: interrupted by "), std::string::npos) << result.errors;
+  EXPECT_EQ(result.document["library"]["serialNumber"], "LS0012345");
+  EXPECT_EQ(result.document["boards"][1]["complete"], true) << "the display was read before";
+  EXPECT_EQ(result.document["boards"][2]["complete"], false) << "the picker was being read";
+  EXPECT_FALSE(run.CommandWords().contains("RU"));
+  EXPECT_EQ(run.fake.serial.closes, 1) << "the port is put back all the same";
+  run.ExpectLibraryUnchanged();
+}
+
 TEST(Survey, AQuietMainBoardGetsTheLibraryRestartedWhenAskedFor) {
   SurveyRun run;
   run.Set("main_no_connect until_reboot");
