@@ -21,7 +21,8 @@ inline constexpr int kStopInterrupt = 2;   // SIGINT; Windows: Ctrl-C
 inline constexpr int kStopTerminate = 15;  // SIGTERM; Windows: logoff or shutdown
 inline constexpr int kStopBreak = 21;      // Windows: Ctrl-Break (SIGBREAK)
 
-// Whole-second clock and millisecond sleep. Only differences of NowSeconds() mean anything.
+// Whole-second clock, a microsecond reading and millisecond sleep. Both readings are monotonic
+// (setting the wall clock never moves them); only their differences mean anything.
 //
 // The clock also carries the one fact that ends every wait: a request to stop (SIGINT, SIGTERM or
 // SIGHUP; on Windows a console control event). The handler only records it; from then on a sleep
@@ -31,6 +32,8 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual std::int64_t NowSeconds() = 0;
+  // The same time in microseconds, for the wire trace's record times.
+  virtual std::int64_t NowMicros() = 0;
   virtual void SleepMs(std::uint32_t ms) = 0;
   // 0, or the number (kStop...) of the first request to stop. It never goes back to 0.
   virtual int StopSignal() = 0;
@@ -139,6 +142,10 @@ class System {
   virtual PriorityResult RaisePriorityToRealTime() = 0;
   // How the operator knows a request to stop (Clock::StopSignal): "Ctrl-C (SIGINT)", say.
   virtual std::string StopSignalName(int signal) = 0;
+  // The value of the environment variable `name` (empty when set but empty), or nothing when it
+  // is not set. download takes one setting from its environment, the trace file's name; every
+  // other one comes from its command line.
+  virtual std::optional<std::string> EnvironmentVariable(const std::string& name) = 0;
 };
 
 // Which step of opening a serial port failed; each has its own message.

@@ -22,6 +22,7 @@ namespace dl::fake {
 class VirtualClock final : public platform::Clock {
  public:
   std::int64_t NowSeconds() override;
+  std::int64_t NowMicros() override { return now.count(); }
   void SleepMs(std::uint32_t ms) override;
   int StopSignal() override;
 
@@ -89,12 +90,18 @@ class FakeSystem final : public platform::System {
   std::string StopSignalName(int signal) override {
     return "test signal " + std::to_string(signal);
   }
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override {
+    const auto it = environment.find(name);
+    if (it == environment.end()) return std::nullopt;
+    return it->second;
+  }
 
   std::optional<platform::OsVersion> osVersion =
       platform::OsVersion{2, 6, 1, 0, "#1 SMP Debian 6.1.0-1", "Linux"};
   std::map<std::uint32_t, std::string> errorTexts{{2, "No such file or directory"},
                                                   {13, "Permission denied"}};
   platform::PriorityResult priority{true, 0x100};
+  std::map<std::string, std::string> environment;
 };
 
 class FakeSerialPorts;

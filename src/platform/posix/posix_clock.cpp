@@ -13,6 +13,12 @@ std::int64_t PosixClock::NowSeconds() {
   return static_cast<std::int64_t>(now.tv_sec);
 }
 
+std::int64_t PosixClock::NowMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 void PosixClock::SleepMs(std::uint32_t ms) {
   // Any other signal cuts the sleep short too; it sleeps on for what is left.
   PosixStoppableSleep(ms);

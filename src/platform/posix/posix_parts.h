@@ -8,6 +8,7 @@ namespace dl::platform {
 class PosixClock final : public Clock {
  public:
   std::int64_t NowSeconds() override;
+  std::int64_t NowMicros() override;
   void SleepMs(std::uint32_t ms) override;
   int StopSignal() override;
 };
@@ -62,6 +63,7 @@ class PosixSystem final : public System {
   ErrorText ErrorTextFor(std::uint32_t code) override;
   PriorityResult RaisePriorityToRealTime() override;
   std::string StopSignalName(int signal) override;
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override;
 };
 
 class PosixSerialPorts final : public SerialPorts {

@@ -6,6 +6,7 @@
 #include <sys/utsname.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -115,6 +116,12 @@ std::string PosixSystem::StopSignalName(int signal) {
     default:
       return "signal " + std::to_string(signal);
   }
+}
+
+std::optional<std::string> PosixSystem::EnvironmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
 }
 
 PriorityResult PosixSystem::RaisePriorityToRealTime() {

@@ -12,6 +12,18 @@ std::int64_t Win32Clock::NowSeconds() {
   return static_cast<std::int64_t>(GetTickCount64() / 1000);
 }
 
+std::int64_t Win32Clock::NowMicros() {
+  // The performance counter: monotonic, and finer than the tick count's 10 to 16 ms. Whole seconds
+  // and the rest apart, so that the product never leaves 64 bits.
+  LARGE_INTEGER frequency{};
+  LARGE_INTEGER counter{};
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  const std::int64_t perSecond = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+  return counter.QuadPart / perSecond * 1000000 +
+         counter.QuadPart % perSecond * 1000000 / perSecond;
+}
+
 void Win32Clock::SleepMs(std::uint32_t ms) {
   // The stop event is set with the first request to stop: a sleep then ends at once.
   if (const HANDLE stop = Win32StopEvent(); stop != nullptr) {

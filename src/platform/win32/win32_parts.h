@@ -8,6 +8,7 @@ namespace dl::platform {
 class Win32Clock final : public Clock {
  public:
   std::int64_t NowSeconds() override;
+  std::int64_t NowMicros() override;
   void SleepMs(std::uint32_t ms) override;
   int StopSignal() override;
 };
@@ -45,6 +46,7 @@ class Win32System final : public System {
   ErrorText ErrorTextFor(std::uint32_t code) override;
   PriorityResult RaisePriorityToRealTime() override;
   std::string StopSignalName(int signal) override;
+  std::optional<std::string> EnvironmentVariable(const std::string& name) override;
 };
 
 class Win32SerialPorts final : public SerialPorts {

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_parts.h"
 
@@ -77,6 +78,23 @@ std::string Win32System::StopSignalName(int signal) {
     default:
       return "console event " + std::to_string(signal);
   }
+}
+
+std::optional<std::string> Win32System::EnvironmentVariable(const std::string& name) {
+  // The size first; a value that grows between the two calls is asked for again.
+  std::vector<char> value(256);
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length =
+        GetEnvironmentVariableA(name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    if (length < value.size()) return std::string(value.data(), length);
+    value.resize(length);
+  }
+  return std::nullopt;
 }
 
 PriorityResult Win32System::RaisePriorityToRealTime() {
