@@ -2,6 +2,7 @@
 
 #include "console/system_error.h"
 #include "console/visible_text.h"
+#include "serial/traced_port.h"
 
 namespace dl {
 
@@ -57,9 +58,18 @@ std::unique_ptr<platform::SerialPort> OpenComDevice(Console& console, platform::
 }
 
 int OpenComPort(const ComLine& line, platform::Platform& platform, std::uint8_t port) {
-  std::unique_ptr<platform::SerialPort> opened =
-      OpenComDevice(line.console, platform, platform.serial.DeviceName(port));
-  if (!opened) return 1;
+  const std::string device = platform.serial.DeviceName(port);
+  platform::SerialOpenFailure failure;
+  std::unique_ptr<platform::SerialPort> opened = platform.serial.Open(device, failure);
+  if (!opened) {
+    if (line.trace != nullptr) line.trace->OpenFailed(device, failure.error);
+    PrintOpenFailure(line.console, platform, device, failure);
+    return 1;
+  }
+  if (line.trace != nullptr) {
+    line.trace->Opened(device);
+    opened = std::make_unique<TracedSerialPort>(std::move(opened), *line.trace);
+  }
   line.handle = std::move(opened);
   return 0;
 }
@@ -73,17 +83,30 @@ void SetComReadTimeout(const ComLine& line, std::uint32_t ms) {
     line.console.Printf("SetCommTimeouts failed\n");
 }
 
+namespace {
+
+// A character read that ran out, for the trace: its limit and why it ended.
+int ReadRanOut(const ComLine& line, std::uint32_t limitMs, const char* reason) {
+  if (line.trace != nullptr)
+    line.trace->Event("read-timeout",
+                      "limit=" + std::to_string(limitMs) + " reason=" + std::string(reason));
+  return 1;
+}
+
+}  // namespace
+
 int ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs) {
   const std::int64_t start = line.clock.NowSeconds();
   int emptyReads = 0;
   for (;;) {
     // Whole seconds, tested only between read requests: a limit of 6000 ms still goes on after 6
     // clock ticks and gives up at 7.
-    if ((line.clock.NowSeconds() - start) * 1000 > static_cast<std::int64_t>(limitMs)) return 1;
-    if (!line.handle) return 1;
+    if ((line.clock.NowSeconds() - start) * 1000 > static_cast<std::int64_t>(limitMs))
+      return ReadRanOut(line, limitMs, "time");
+    if (!line.handle) return ReadRanOut(line, limitMs, "closed");
     // A request to stop ends the read as a time-out does, between bytes: the caller's failure
     // path then unwinds the run to its end.
-    if (line.clock.StopSignal() != 0) return 1;
+    if (line.clock.StopSignal() != 0) return ReadRanOut(line, limitMs, "stop");
     switch (line.handle->ReadByte(byte)) {
       case platform::SerialRead::kByte:
         return 0;
@@ -95,7 +118,7 @@ int ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs) 
         line.clock.SleepMs(kFailedReadPauseMs);  // not counted: only the limit ends these
         break;
     }
-    if (emptyReads > kMaxEmptyReads) return 1;
+    if (emptyReads > kMaxEmptyReads) return ReadRanOut(line, limitMs, "reads");
   }
 }
 

@@ -13,21 +13,26 @@
 
 namespace dl {
 
+class WireTrace;
+
 // What every serial operation works with: the clock that measures its time limits and paces its
 // retries, the console for its messages, and the run's port (empty while no port is open). The
-// handle belongs to the run record; the exit routine resets the same pointer.
+// handle belongs to the run record; the exit routine resets the same pointer. With a wire trace,
+// the port opened here is traced, and waits that end without what they waited for are recorded.
 struct ComLine {
   platform::Clock& clock;
   Console& console;
   std::unique_ptr<platform::SerialPort>& handle;
+  WireTrace* trace = nullptr;  // owned by the run record; outlives the port
 };
 
 // The character time limit of every read above this layer.
 inline constexpr std::uint32_t kComCharLimitMs = 6000;
 
 // Opens port number `port` (the device it names on this system) and records it as the line's
-// handle. Returns 0, or 1 after printing why it failed; the caller then runs the exit routine and
-// ends with exit code 1. A failed open leaves the handle as it was.
+// handle, traced when the line keeps a trace. Returns 0, or 1 after printing why it failed; the
+// caller then runs the exit routine and ends with exit code 1. A failed open leaves the handle as
+// it was.
 int OpenComPort(const ComLine& line, platform::Platform& platform, std::uint8_t port);
 
 // Opens and configures `device`. On failure prints the message of the step that failed (for the

@@ -3,8 +3,28 @@
 #include <optional>
 
 #include "serial/receive.h"
+#include "serial/wire_trace.h"
 
 namespace dl {
+
+namespace {
+
+// A wait that ended without its word, for the trace: the words, its limits and what ended it
+// ("limit": the overall limit passed; "talk": the far end talked on without the word; "read": a
+// character read ran out, recorded just before).
+int WaitEnded(const ComLine& line, std::span<const std::string_view> keywords,
+              std::uint32_t limitMs, std::uint32_t talkLimit, const char* reason) {
+  if (line.trace == nullptr) return -1;
+  std::string fields;
+  for (const std::string_view keyword : keywords)
+    fields += TraceText(keyword) + " ";
+  fields += "limit=" + std::to_string(limitMs) + " talk=" + std::to_string(talkLimit) +
+            " reason=" + reason;
+  line.trace->Event("wait-timeout", fields);
+  return -1;
+}
+
+}  // namespace
 
 int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywords,
                     std::uint32_t limitMs, std::uint32_t talkLimit) {
@@ -18,11 +38,12 @@ int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywo
   for (;;) {
     if (limitMs != 0 &&
         (line.clock.NowSeconds() - start) * 1000 > static_cast<std::int64_t>(limitMs))
-      return -1;
+      return WaitEnded(line, keywords, limitMs, talkLimit, "limit");
     if (examineAgain) {
       examineAgain = false;
     } else if (ReadChar(line, c, budget) != 0) {
-      return -1;
+      const bool talkedOut = budget != nullptr && budget->left == 0;
+      return WaitEnded(line, keywords, limitMs, talkLimit, talkedOut ? "talk" : "read");
     }
 
     if (!candidate) {

@@ -8,6 +8,7 @@
 #include "monitor/board_identity.h"
 #include "monitor/memory_commands.h"
 #include "serial/receive.h"
+#include "serial/wire_trace.h"
 #include "update/download_exchange.h"
 #include "update/unreadable_board.h"
 #include "update/version_match.h"
@@ -68,12 +69,20 @@ unsigned RunDownload(const ComLine& line, std::string_view word, BoardTypeId typ
       case ExchangeEnd::kWrongBoard:
       case ExchangeEnd::kWrongNumber:
         return UPDATE_ERROR;
-      case ExchangeEnd::kStalled:
+      case ExchangeEnd::kStalled: {
+        // The trace says which attempt stalled and what came of it.
+        const std::string label =
+            "board=" + std::string(1, board[0]) + (number != 0 ? std::to_string(number) : "");
+        TraceEvent(line.trace, "download-stalled",
+                   label + " attempt=" + std::to_string(retries + 1));
         if (RetryOnce(line, retries) == RETRY_USED_UP) {
+          TraceEvent(line.trace, "download-failed", label);
           line.console.Printf("Update Board %c%d failed.\n", board[0], number);
           return UPDATE_FAILED;
         }
+        TraceEvent(line.trace, "download-restart", label);
         break;  // the board starts asking afresh
+      }
     }
   }
 }
