@@ -6,6 +6,7 @@
 
 #include "app/request_files.h"
 #include "app/rewrite_advice.h"
+#include "app/run_trace.h"
 #include "console/log_file.h"
 #include "console/visible_text.h"
 #include "lif/lif_contents.h"
@@ -47,6 +48,22 @@ void LogOutcome(Run& run, const std::string& command, std::string_view outcome) 
     WriteLogLine(*run.options.log, command + std::string(outcome));
 }
 
+// How a board's download ended, as the trace names it.
+std::string_view ResultWord(unsigned result) {
+  switch (result) {
+    case UPDATE_OK:
+      return "ok";
+    case UPDATE_NOT_NEEDED:
+      return "not-needed";
+    case UPDATE_NO_CONNECT:
+      return "no-connect";
+    case UPDATE_FAILED:
+      return "stalled";
+    default:
+      return "error";
+  }
+}
+
 void PrintLines(Console& console, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     console.Print(line);
@@ -64,6 +81,7 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
                                         boot ? std::string()
                                              : RewriteCommand(run.options, download.request, number,
                                                               download.mode, download.personality)};
+  TraceBoardBegin(run, run.boardInProgress->board, command);
   const ComLine line = run.Line();
   const DownloadSettings settings{run.options.personalityCheck, run.options.blockSize};
   const unsigned result =
@@ -73,9 +91,13 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
                                download.file, download.mode, download.personality,
                                download.request.verifyFirst, settings);
   // Asked to stop while this board was written: the end of the run tells what it left.
-  if (run.StopRequested() && result != UPDATE_OK && result != UPDATE_NOT_NEEDED) return;
+  if (run.StopRequested() && result != UPDATE_OK && result != UPDATE_NOT_NEEDED) {
+    TraceBoardEnd(run, run.boardInProgress->board, "interrupted");
+    return;
+  }
   const BoardInProgress board = std::move(*run.boardInProgress);
   run.boardInProgress.reset();
+  TraceBoardEnd(run, board.board, ResultWord(result));
   if (result == UPDATE_OK) {
     run.summary += command;
     run.summary += "\r\n";

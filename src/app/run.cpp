@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/interrupted_run.h"
+#include "app/run_trace.h"
 #include "console/exit_cleanup.h"
 
 namespace dl {
@@ -17,6 +18,7 @@ int EndRun(Run& run, int exitCode) {
     exitCode = ReportInterruption(run, signal);
     run.options.pauseAtExit = false;  // the operator asked the program to end
   }
+  TraceRunEnd(run, exitCode);
   ExitCleanup(run.console, {run.options.logEnabled, run.options.log, run.com,
                             run.options.pauseAtExit, run.options.osPlatform});
   return exitCode;

@@ -13,6 +13,8 @@
 #include "monitor/library_info.h"
 #include "platform/platform.h"
 #include "serial/com_port.h"
+#include "serial/traced_clock.h"
+#include "serial/wire_trace.h"
 
 namespace dl {
 
@@ -30,18 +32,30 @@ struct BoardInProgress {
 };
 
 struct Run {
-  explicit Run(platform::Platform& host) : platform(host), console(host.terminal) {}
+  explicit Run(platform::Platform& host)
+      : tracedClock(host.clock),
+        platform{tracedClock, host.terminal, host.files, host.system, host.serial},
+        console(host.terminal) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
-  platform::Platform& platform;
+  // The host's clock, which also records the run's waits in the wire trace while one is kept.
+  TracedClock tracedClock;
+  // The host's platform as the run uses it: with that clock.
+  platform::Platform platform;
   Console console;
   RunOptions options;
   BoardTargetList application;
   BoardTargetList boot;
   BoardTargetList identity;
+  // The wire trace that DOWNLOAD_TRACE asks for, from just before the port is opened to the end;
+  // null without one. It outlives the port, which records into it.
+  std::unique_ptr<WireTrace> trace;
   // The run's one serial port while it is open; the exit routine closes it.
   std::unique_ptr<platform::SerialPort> com;
-  // The line as the serial, monitor and update code use it: the run's clock, console and port.
-  ComLine Line() { return {platform.clock, console, com}; }
+  // The line as the serial, monitor and update code use it: the run's clock, console, port and
+  // trace.
+  ComLine Line() { return {platform.clock, console, com, trace.get()}; }
 
   // What the run learns of the library: the serial number and personality prefix of the last
   // reading, the unlearn decision they lead to, and the library's identity (0 while unchecked).

@@ -5,6 +5,7 @@
 #include "app/library_contact.h"
 #include "app/request_files.h"
 #include "app/run_completion.h"
+#include "app/run_trace.h"
 #include "app/validate_requests.h"
 
 namespace dl {
@@ -27,6 +28,8 @@ int RunSequence(Run& run) {
     // Every file is looked at before the port is opened: one that is missing or unusable ends the
     // run before the library is attached and halted.
     if (!CheckRequestFiles(run)) return EndRun(run, EXIT_RUN_STOPPED);
+    // So is the trace file, when one is asked for.
+    if (!StartRunTrace(run)) return EndRun(run, EXIT_RUN_STOPPED);
     if (const Step step = ContactLibrary(run); step != Step::kGoOn) return EndAfter(run, step);
     RunIdentityPass(run);
   }
