@@ -1,9 +1,12 @@
 #include "survey/libinfo_main.h"
 
+#include <memory>
 #include <vector>
 
 #include "console/console.h"
 #include "lif/lif_image.h"
+#include "serial/traced_clock.h"
+#include "serial/wire_trace.h"
 #include "survey/library_survey.h"
 #include "survey/lif_comparison.h"
 #include "survey/survey_json.h"
@@ -14,13 +17,11 @@ namespace dl {
 
 namespace {
 
-// Reads the LIF file whole, as download reads it. False after saying why it cannot be used.
-bool ReadLifFile(platform::Platform& platform, Console& errors, const std::string& name,
-                 std::vector<std::uint8_t>& contents) {
-  const std::uint32_t error = platform.files.ReadWholeFile(name, LIF_IMAGE_MAX_BYTES, contents);
-  if (error == 0) return true;
+// "libinfo: `what`: " and the system's reason for `error`, on a line.
+void SayRefused(platform::Platform& platform, Console& errors, const std::string& what,
+                std::uint32_t error) {
   const platform::ErrorText text = platform.system.ErrorTextFor(error);
-  errors.Print("libinfo: cannot read the LIF file " + name + ": ");
+  errors.Print("libinfo: " + what + ": ");
   if (text.found) {
     std::string reason = text.text;
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r'))
@@ -30,7 +31,32 @@ bool ReadLifFile(platform::Platform& platform, Console& errors, const std::strin
     errors.Printf("error %lu", static_cast<unsigned long>(error));
   }
   errors.Print("\n");
+}
+
+// Reads the LIF file whole, as download reads it. False after saying why it cannot be used.
+bool ReadLifFile(platform::Platform& platform, Console& errors, const std::string& name,
+                 std::vector<std::uint8_t>& contents) {
+  const std::uint32_t error = platform.files.ReadWholeFile(name, LIF_IMAGE_MAX_BYTES, contents);
+  if (error == 0) return true;
+  SayRefused(platform, errors, "cannot read the LIF file " + name, error);
   return false;
+}
+
+// The trace file --trace names, created as download creates its own; nullptr after saying why it
+// cannot be used.
+std::unique_ptr<WireTrace> StartTrace(platform::Platform& platform, Console& errors,
+                                      const SurveyOptions& options) {
+  if (options.traceFile == options.lifFile) {
+    errors.Print("libinfo: --trace names the LIF file " + options.lifFile +
+                 "; name another file for the trace\n");
+    return nullptr;
+  }
+  std::uint32_t error = 0;
+  std::unique_ptr<WireTrace> trace =
+      CreateWireTrace(platform.files, platform.clock, options.traceFile, "libinfo", error);
+  if (!trace)
+    SayRefused(platform, errors, "cannot create the trace file " + options.traceFile, error);
+  return trace;
 }
 
 }  // namespace
@@ -56,20 +82,37 @@ int LibinfoMain(platform::Platform& platform, platform::Terminal& errors,
   if (!options.lifFile.empty() && !ReadLifFile(platform, errorConsole, options.lifFile, lif))
     return SURVEY_NO_LIBRARY;
 
+  // With --trace, the survey's clock records its waits there too.
+  TracedClock clock(platform.clock);
+  platform::Platform traced{clock, platform.terminal, platform.files, platform.system,
+                            platform.serial};
+  std::unique_ptr<WireTrace> trace;
+  if (!options.traceFile.empty()) {
+    trace = StartTrace(platform, errorConsole, options);
+    if (!trace) return SURVEY_NO_LIBRARY;
+    clock.Attach(*trace);
+  }
+
   // With a document on standard output, progress goes beside it.
   Console& progress = options.json ? errorConsole : output;
   const SurveyRequest request{options.comPort, options.boards, options.reboot, options.runCommand};
-  Survey survey = SurveyLibrary(platform, progress, request);
+  Survey survey = SurveyLibrary(traced, progress, request, trace.get());
   if (!options.lifFile.empty()) CompareWithLif(survey, options.lifFile, lif);
   output.Print(options.json ? SurveyJson(survey) : SurveyTable(survey));
+  int exitCode = SurveyExitCode(survey);
   // Asked to stop: what was read by then is shown, but the survey did not end as asked.
-  if (const int signal = platform.clock.StopSignal(); signal != 0) {
+  if (const int signal = clock.StopSignal(); signal != 0) {
     errorConsole.Print("libinfo: interrupted by " + platform.system.StopSignalName(signal) +
                        "; the readings after it are missing, and nothing more was sent to the "
                        "library (nor \"SS 0\" and the Run command if they had not gone yet).\n");
-    return SURVEY_INTERRUPTED_BASE + signal;
+    exitCode = SURVEY_INTERRUPTED_BASE + signal;
   }
-  return SurveyExitCode(survey);
+  if (trace) {
+    trace->Event("exit", "code=" + std::to_string(exitCode));
+    trace->Flush();
+    clock.Detach();
+  }
+  return exitCode;
 }
 
 }  // namespace dl

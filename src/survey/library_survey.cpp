@@ -16,8 +16,8 @@ namespace {
 // One survey's line: the platform's clock and port, and a console that keeps what the serial and
 // monitor code say.
 struct SurveyLine {
-  explicit SurveyLine(platform::Platform& platform)
-      : messages(), console(messages), line{platform.clock, console, port} {}
+  SurveyLine(platform::Platform& platform, WireTrace* trace)
+      : messages(), console(messages), line{platform.clock, console, port, trace} {}
 
   MessageLog messages;
   Console console;
@@ -116,12 +116,12 @@ void Close(Survey& survey, Console& progress, SurveyLine& s, bool runCommand) {
 
 }  // namespace
 
-Survey SurveyLibrary(platform::Platform& platform, Console& progress,
-                     const SurveyRequest& request) {
+Survey SurveyLibrary(platform::Platform& platform, Console& progress, const SurveyRequest& request,
+                     WireTrace* trace) {
   Survey survey;
   survey.port = request.port;
   survey.device = platform.serial.DeviceName(request.port);
-  SurveyLine s(platform);
+  SurveyLine s(platform, trace);
 
   progress.Printf("Opening COM%u", static_cast<unsigned>(request.port));
   progress.Print(" (" + survey.device + ")... ");

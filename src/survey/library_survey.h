@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "serial/wire_trace.h"
 #include "survey/survey_facts.h"
 
 namespace dl {
@@ -23,6 +24,8 @@ struct SurveyRequest {
 // Opens the port as download does, talks to the library and closes the port. One progress line
 // per step and per board goes to `progress` as the survey goes; what the serial and monitor code
 // say is kept and shown only for a step that ends the survey (it is then also in failureDetails).
-Survey SurveyLibrary(platform::Platform& platform, Console& progress, const SurveyRequest& request);
+// With a `trace`, the port is traced into it.
+Survey SurveyLibrary(platform::Platform& platform, Console& progress, const SurveyRequest& request,
+                     WireTrace* trace = nullptr);
 
 }  // namespace dl

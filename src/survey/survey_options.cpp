@@ -60,6 +60,12 @@ std::string ApplyLif(SurveyOptions& options, std::string_view value) {
   return {};
 }
 
+std::string ApplyTrace(SurveyOptions& options, std::string_view value) {
+  if (value.empty()) return "--trace wants the name of the trace file";
+  options.traceFile = value;
+  return {};
+}
+
 std::string ApplyBoards(SurveyOptions& options, std::string_view value) {
   std::string error;
   if (!ReadBoardList(value, options.boards, error)) return error;
@@ -83,8 +89,10 @@ std::string ApplyNoRun(SurveyOptions& options, std::string_view /*value*/) {
 
 // Room for more: an option is one more row here and one more field in SurveyOptions.
 constexpr OptionRule kRules[] = {
-    {"--com", true, ApplyCom},    {"--lif", true, ApplyLif},        {"--boards", true, ApplyBoards},
-    {"--json", false, ApplyJson}, {"--reboot", false, ApplyReboot}, {"--no-run", false, ApplyNoRun},
+    {"--com", true, ApplyCom},        {"--lif", true, ApplyLif},
+    {"--boards", true, ApplyBoards},  {"--json", false, ApplyJson},
+    {"--reboot", false, ApplyReboot}, {"--no-run", false, ApplyNoRun},
+    {"--trace", true, ApplyTrace},
 };
 
 }  // namespace
@@ -161,6 +169,7 @@ OptionsOutcome ReadSurveyOptions(std::span<const std::string> args, SurveyOption
 
 std::string SurveyUsage() {
   return "Usage: libinfo [--com N] [--lif FILE] [--json] [--boards LIST] [--reboot] [--no-run]\n"
+         "               [--trace FILE]\n"
          "\n"
          "Reads what a tape library holds over its serial line, without writing to any board: the\n"
          "serial number, the library's identity, what a download would decide about the unlearn\n"
@@ -178,6 +187,8 @@ std::string SurveyUsage() {
          "  --reboot       restart the library when its main board does not answer (without it,\n"
          "                 libinfo stops there)\n"
          "  --no-run       leave out the Run command at the end (\"SS 0\" is still sent)\n"
+         "  --trace FILE   write a trace of the line into FILE for support: every byte both\n"
+         "                 ways with its time, and why each wait ended\n"
          "  --help         this text\n"
          "\n"
          "Exit codes: 0 every board that answered was read; 1 the library could not be contacted\n"

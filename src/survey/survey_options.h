@@ -18,6 +18,7 @@ struct SurveyOptions {
   std::vector<BoardSlot> boards;  // in the library's order: M, D, P, S1 to S6
   bool reboot = false;
   bool runCommand = true;
+  std::string traceFile;  // empty: no wire trace
 };
 
 enum class OptionsOutcome {
