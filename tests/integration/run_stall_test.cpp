@@ -1,16 +1,19 @@
 // A download whose board falls silent, run whole against libsim: the program notices the silence
 // only when a character read times out, which after the attach takes the port's 60 s read
-// time-out, then waits 6 s and starts the download again. This is the suite's one case that
-// costs a minute of wall time; every other stall path is covered in virtual time by the unit
-// tests of the update code.
+// time-out, then waits 6 s and starts the download again. These are the suite's cases that cost a
+// minute of wall time each (the second with the wire trace on, whose records must tell the same
+// story); every other stall path is covered in virtual time by the unit tests of the update code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "integration/library_files.h"
 #include "support/library_session.h"
+#include "support/trace_line.h"
 
 namespace dl::test {
 namespace {
@@ -60,6 +63,46 @@ TEST(StalledDownload, IsStartedAgainOnceAndThenCompletes) {
   EXPECT_NE(run.report.find(WrittenLines("M", 0x10000, ImageAsWritten(image, 0x10000, 0xFFFF))),
             std::string::npos)
       << run.report;
+}
+
+TEST(StalledDownload, ItsTraceShowsTheSilenceTheTimeOutTheWaitAndTheRestart) {
+  TempDir dir;
+  dir.Write("lib.lif", AsText(LibraryLifBytes()));
+  const LibraryRun run =
+      RunAgainstLibsim(dir, {"fault M silent_after 2 1"}, {"/Flib.lif", "/M"}, 100s, std::nullopt,
+                       {{"DOWNLOAD_TRACE", dir / "trace.txt"}});
+  ASSERT_TRUE(run.libsimReady) << run.libsimOutput;
+  EXPECT_EQ(run.download.exitCode, 0) << run.download.output;
+
+  const std::vector<TraceRecord> records = ParseTrace(dir.Read("trace.txt"));
+  const auto stalled = std::find_if(records.begin(), records.end(), [](const TraceRecord& r) {
+    return r.kind == "download-stalled";
+  });
+  ASSERT_NE(stalled, records.end());
+  ASSERT_GE(stalled - records.begin(), 3);
+  ASSERT_GE(records.end() - stalled, 4);
+  // The port's minute went by without a byte, the character read ran out, the attempt stalled;
+  // after 6 s the download command went out again.
+  const TraceRecord& silence = *(stalled - 3);
+  EXPECT_EQ(silence.line.substr(14), "rx-none ms=60000");
+  EXPECT_EQ((stalled - 1)->line.substr(14), "read-timeout limit=6000 reason=time");
+  EXPECT_EQ(stalled->line.substr(14), "download-stalled board=M attempt=1");
+  EXPECT_EQ((stalled + 1)->line.substr(14), "sleep ms=6000");
+  EXPECT_EQ((stalled + 2)->line.substr(14), "download-restart board=M");
+  EXPECT_EQ((stalled + 3)->texts, std::vector<std::string>{"DL M  00010000 \r\n"});
+  // The silence began after the last bytes either way; the times are the wall clock's.
+  const auto lastBytes =
+      std::find_if(std::make_reverse_iterator(stalled - 3), records.rend(),
+                   [](const TraceRecord& r) { return r.kind == "tx" || r.kind == "rx"; });
+  ASSERT_NE(lastBytes, records.rend());
+  EXPECT_GE(silence.micros - lastBytes->micros, 59000000);
+  EXPECT_LT(silence.micros - lastBytes->micros, 62000000);
+  EXPECT_GE((stalled + 2)->micros - stalled->micros, 5900000);
+  EXPECT_EQ(records.back().line.substr(14), "exit code=0");
+  std::uint64_t blockBytes = 0;
+  SentBytes(
+      records, [](char letter) { return LifImageFor(letter); }, &blockBytes);
+  EXPECT_EQ(blockBytes, 2u * 0x400u);  // the first block of the silenced attempt, then the image
 }
 
 }  // namespace

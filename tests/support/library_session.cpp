@@ -36,10 +36,12 @@ std::string SimulatedLibrary::Transcript() const {
 
 ProcessResult RunDownloadOn(const SimulatedLibrary& library, const TempDir& dir,
                             std::vector<std::string> args, std::chrono::milliseconds timeout,
-                            std::optional<std::string> input) {
+                            std::optional<std::string> input,
+                            std::vector<std::pair<std::string, std::string>> env) {
   ProcessOptions options;
   options.args = std::move(args);
-  options.env = {{"DOWNLOAD_COM1", library.link()}};
+  options.env = std::move(env);
+  options.env.emplace_back("DOWNLOAD_COM1", library.link());
   options.workingDirectory = dir.path();
   options.timeout = timeout;
   options.stdinText = std::move(input);
@@ -48,7 +50,8 @@ ProcessResult RunDownloadOn(const SimulatedLibrary& library, const TempDir& dir,
 
 LibraryRun RunAgainstLibsim(const TempDir& dir, const std::vector<std::string>& settings,
                             std::vector<std::string> args, std::chrono::milliseconds timeout,
-                            std::optional<std::string> input) {
+                            std::optional<std::string> input,
+                            std::vector<std::pair<std::string, std::string>> env) {
   LibraryRun run;
   SimulatedLibrary library(dir, settings);
   run.libsimReady = library.ready();
@@ -56,7 +59,8 @@ LibraryRun RunAgainstLibsim(const TempDir& dir, const std::vector<std::string>& 
     run.libsimOutput = library.Output();
     return run;
   }
-  run.download = RunDownloadOn(library, dir, std::move(args), timeout, std::move(input));
+  run.download =
+      RunDownloadOn(library, dir, std::move(args), timeout, std::move(input), std::move(env));
   run.report = library.StopAndReport();
   run.libsimOutput = library.Output();
   if (std::filesystem::exists(dir / "DL_ApplOutput.txt")) run.log = dir.Read("DL_ApplOutput.txt");

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/process.h"
@@ -37,11 +38,13 @@ class SimulatedLibrary {
 };
 
 // One run of download in `dir` (its working directory, where the log file goes) on the library's
-// line as COM1. Standard input is closed unless `input` is given.
+// line as COM1. Standard input is closed unless `input` is given; `env` adds to its environment
+// (DOWNLOAD_TRACE, say).
 ProcessResult RunDownloadOn(const SimulatedLibrary& library, const TempDir& dir,
                             std::vector<std::string> args,
                             std::chrono::milliseconds timeout = std::chrono::seconds(30),
-                            std::optional<std::string> input = std::nullopt);
+                            std::optional<std::string> input = std::nullopt,
+                            std::vector<std::pair<std::string, std::string>> env = {});
 
 // What one run left behind: download's output and exit code, libsim's report, the log file.
 struct LibraryRun {
@@ -52,11 +55,12 @@ struct LibraryRun {
   bool libsimReady = false;
 };
 
-// Starts libsim with `settings`, runs download with `args` in `dir`, stops libsim.
+// Starts libsim with `settings`, runs download with `args` (and `env`) in `dir`, stops libsim.
 LibraryRun RunAgainstLibsim(const TempDir& dir, const std::vector<std::string>& settings,
                             std::vector<std::string> args,
                             std::chrono::milliseconds timeout = std::chrono::seconds(30),
-                            std::optional<std::string> input = std::nullopt);
+                            std::optional<std::string> input = std::nullopt,
+                            std::vector<std::pair<std::string, std::string>> env = {});
 
 // The report's line that begins with `start` (without its line end), or an empty text.
 std::string ReportLine(const std::string& report, const std::string& start);
