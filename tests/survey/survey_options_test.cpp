@@ -27,6 +27,7 @@ TEST(SurveyOptions, DefaultsToCom1EveryBoardTheTableAndTheRunCommand) {
   ASSERT_EQ(Read({}, options, error), OptionsOutcome::kSurvey);
   EXPECT_EQ(options.comPort, 1);
   EXPECT_EQ(options.lifFile, "");
+  EXPECT_EQ(options.traceFile, "");
   EXPECT_FALSE(options.json);
   EXPECT_FALSE(options.reboot);
   EXPECT_TRUE(options.runCommand);
@@ -39,13 +40,14 @@ TEST(SurveyOptions, DefaultsToCom1EveryBoardTheTableAndTheRunCommand) {
 TEST(SurveyOptions, EveryOptionWithItsValueAfterASpaceOrAnEqualsSign) {
   SurveyOptions options;
   std::string error;
-  ASSERT_EQ(
-      Read({"--com", "12", "--lif=lib.lif", "--json", "--boards", "S3,d", "--reboot", "--no-run"},
-           options, error),
-      OptionsOutcome::kSurvey)
+  ASSERT_EQ(Read({"--com", "12", "--lif=lib.lif", "--json", "--boards", "S3,d", "--reboot",
+                  "--no-run", "--trace", "line trace.txt"},
+                 options, error),
+            OptionsOutcome::kSurvey)
       << error;
   EXPECT_EQ(options.comPort, 12);
   EXPECT_EQ(options.lifFile, "lib.lif");
+  EXPECT_EQ(options.traceFile, "line trace.txt");
   EXPECT_TRUE(options.json);
   EXPECT_TRUE(options.reboot);
   EXPECT_FALSE(options.runCommand);
@@ -90,6 +92,8 @@ TEST(SurveyOptions, RefusesWhatCannotBeUsedAndSaysWhy) {
       {{"--com"}, "--com wants a value"},
       {{"--lif"}, "--lif wants a value"},
       {{"--lif="}, "--lif wants the name of a LIF file"},
+      {{"--trace"}, "--trace wants a value"},
+      {{"--trace="}, "--trace wants the name of the trace file"},
       {{"--boards", "M,X"},
        "--boards: 'X' is not a board (M, D, P, S for every drive sled, S1 to "
        "S6)"},
