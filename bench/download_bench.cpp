@@ -11,6 +11,7 @@
 //   build/download_bench                    1 MiB image, unpaced (5 runs) and paced (1 run)
 //   build/download_bench --quick            the same with a 64 KiB image
 //   build/download_bench --unpaced          only the unpaced runs (seconds)
+//   build/download_bench --trace both       each run with and without the wire trace, in turn
 //   build/download_bench --help             every option
 #include <fcntl.h>
 #include <sched.h>
@@ -68,10 +69,11 @@ struct Options {
   std::uint64_t size = 1024 * 1024;
   unsigned unpacedRuns = 5;
   unsigned pacedRuns = 1;
-  std::optional<unsigned> block;  // the board's own block size; libsim's default otherwise
-  fs::path programs;              // where download and libsim are
-  std::optional<fs::path> keep;   // leave the work files here
-  bool libsimRealTime = true;     // libsim at the host's real-time priority, where allowed
+  std::optional<unsigned> block;    // the board's own block size; libsim's default otherwise
+  fs::path programs;                // where download and libsim are
+  std::optional<fs::path> keep;     // leave the work files here
+  bool libsimRealTime = true;       // libsim at the host's real-time priority, where allowed
+  std::vector<bool> traced{false};  // the runs' settings of the wire trace, taken in turn
 };
 
 constexpr std::string_view kUsage = R"(Usage: download_bench [options]
@@ -95,10 +97,14 @@ Options:
   --paced-runs N     paced runs (default 1)
   --block N          the board's own block size (libsim's default 0x400 otherwise)
   --programs DIR     where download and libsim are (default: beside this program)
-  --keep DIR         leave the image, transcripts, reports and console output in DIR
+  --keep DIR         leave the image, transcripts, reports, console output and traces in DIR
   --libsim-normal    leave libsim at normal priority (by default it gets the real-time
                      priority download asks for, where the system allows it, so that on a
                      busy machine the stand-in for the hardware is not what runs late)
+  --trace off|on|both
+                     download without the wire trace (default), with it (DOWNLOAD_TRACE set to
+                     a file in the work directory), or each run both ways one after the other,
+                     reported side by side, so that both see the same load on the machine
   --help             this text
 )";
 
@@ -155,6 +161,17 @@ Options ParseOptions(int argc, char** argv) {
       options.keep = value();
     } else if (arg == "--libsim-normal") {
       options.libsimRealTime = false;
+    } else if (arg == "--trace") {
+      const std::string setting = value();
+      if (setting == "off") {
+        options.traced = {false};
+      } else if (setting == "on") {
+        options.traced = {true};
+      } else if (setting == "both") {
+        options.traced = {false, true};
+      } else {
+        Fail("--trace takes off, on or both, not \"" + setting + "\"");
+      }
     } else {
       Fail("unknown option " + arg + " (try --help)");
     }
@@ -505,11 +522,13 @@ struct Run {
   std::string load;      // load average when the run began
   bool hostRealTime = false;
   bool libsimRealTime = false;
+  bool traced = false;
+  std::uint64_t traceBytes = 0;  // the wire trace's size, when it was on
   double CpuSeconds() const { return userSeconds + systemSeconds; }
 };
 
 Run RunOnce(const Options& options, const fs::path& work, const fs::path& image,
-            const std::string& imageBytes, const std::string& name, bool paced) {
+            const std::string& imageBytes, const std::string& name, bool paced, bool traced) {
   Run run;
   Library library(options, work, name, paced);
   Spawn spawn;
@@ -518,6 +537,9 @@ Run RunOnce(const Options& options, const fs::path& work, const fs::path& image,
   spawn.directory = work;
   spawn.output = work / (name + ".console");
   spawn.env = {"DOWNLOAD_COM1=" + library.link().string()};
+  const fs::path trace = work / (name + ".trace");
+  if (traced) spawn.env.push_back("DOWNLOAD_TRACE=" + trace.string());
+  run.traced = traced;
   run.load = LoadAverage();
   const auto start = SteadyClock::now();
   const Ended ended = Reap(Start(spawn));
@@ -536,6 +558,11 @@ Run RunOnce(const Options& options, const fs::path& work, const fs::path& image,
        at = console.find("Updating board ", at + 1))
     ++run.boardsUpdated;
   run.download = CheckArrived(library.report(), imageBytes);
+  if (traced) {
+    std::error_code error;
+    run.traceBytes = fs::file_size(trace, error);
+    if (error) Fail("download wrote no trace " + trace.string());
+  }
   const Transcript transcript = ReadTranscript(library.transcript());
   run.line = CountLine(transcript);
   run.timeline = BuildTimeline(transcript);
@@ -583,6 +610,11 @@ void PrintSetting(const Run& run) {
   std::printf("  scheduling              download %s, libsim %s\n",
               run.hostRealTime ? "real-time" : "normal (real-time refused)",
               run.libsimRealTime ? "real-time" : "normal");
+  if (run.traced) {
+    std::printf("  wire trace              on: %s bytes\n", Grouped(run.traceBytes).c_str());
+  } else {
+    std::printf("  wire trace              off\n");
+  }
 }
 
 void PrintLine(const Run& run) {
@@ -710,23 +742,39 @@ int main(int argc, char** argv) {
               std::thread::hardware_concurrency());
   std::fflush(stdout);
 
+  // With the trace both ways, the runs alternate, so that a change in the machine's load falls on
+  // both alike.
+  const auto runName = [&](const char* kind, unsigned i, bool traced) {
+    return std::string(kind) + std::to_string(i + 1) +
+           (options.traced.size() > 1 ? (traced ? "-traced" : "-plain") : "");
+  };
   if (options.unpacedRuns > 0) {
-    std::vector<Run> runs;
-    for (unsigned i = 0; i < options.unpacedRuns; ++i)
-      runs.push_back(
-          RunOnce(options, work, image, imageBytes, "unpaced" + std::to_string(i + 1), false));
-    ReportUnpaced(runs);
+    std::vector<std::vector<Run>> runs(options.traced.size());
+    for (unsigned i = 0; i < options.unpacedRuns; ++i) {
+      for (std::size_t t = 0; t < options.traced.size(); ++t)
+        runs[t].push_back(RunOnce(options, work, image, imageBytes,
+                                  runName("unpaced", i, options.traced[t]), false,
+                                  options.traced[t]));
+    }
+    for (const std::vector<Run>& group : runs)
+      ReportUnpaced(group);
     std::fflush(stdout);
   }
   for (unsigned i = 0; i < options.pacedRuns; ++i) {
-    std::printf("\npaced run %u of %u: about %.0f s of line time ...\n", i + 1, options.pacedRuns,
-                static_cast<double>(options.size) * 1.06 * kByteMicros / 1e6 + 1);
-    std::fflush(stdout);
-    ReportPaced(RunOnce(options, work, image, imageBytes, "paced" + std::to_string(i + 1), true));
-    std::fflush(stdout);
+    for (const bool traced : options.traced) {
+      std::printf(
+          "\npaced run %u of %u%s: about %.0f s of line time ...\n", i + 1, options.pacedRuns,
+          options.traced.size() > 1 ? (traced ? ", with the trace" : ", without the trace") : "",
+          static_cast<double>(options.size) * 1.06 * kByteMicros / 1e6 + 1);
+      std::fflush(stdout);
+      ReportPaced(
+          RunOnce(options, work, image, imageBytes, runName("paced", i, traced), true, traced));
+      std::fflush(stdout);
+    }
   }
   if (options.keep) {
-    std::printf("\nthe image, transcripts, reports and console output are in %s\n", work.c_str());
+    std::printf("\nthe image, transcripts, reports, console output and traces are in %s\n",
+                work.c_str());
   } else {
     std::error_code ignored;
     fs::remove_all(work, ignored);
