@@ -178,8 +178,10 @@ std::vector<std::uint8_t> WithLoop(const std::vector<std::uint8_t>& script,
   return looped;
 }
 
-// Records the case against the library of `scenario`, checks the seed's run and writes it as the
-// next seed; `loop` cuts it short and loops. False after a message.
+// Runs the request list `caseName` against a simulated library set up by `scenarioLines`, keeps
+// what that library said as a seed, checks that the seed alone replays the same run and writes it
+// as the next seed file. With `loop`, the recording is cut short and its end said for ever. False
+// after a message.
 bool WriteRecordedSeed(const std::filesystem::path& seeds, int& number, const char* caseName,
                        const std::vector<std::string>& scenarioLines, const LoopSeed* loop) {
   std::uint8_t index = 0;

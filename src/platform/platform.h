@@ -173,7 +173,7 @@ enum class SerialRead {
 // Closed when destroyed; closing lets the bytes written leave the line (within a bound) and then
 // puts back the line settings the port had before it was opened (on Windows the whole DCB and the
 // time-outs), so that a line shared with a terminal program is left as that program set it. A
-// first request to stop lets a write in progress finish (a reply goes out whole) and the bytes
+// first request to stop lets a write in progress finish (no write is cut short) and the bytes
 // queued leave at close; after a second one, what is still queued is dropped at once.
 class SerialPort {
  public:

@@ -50,26 +50,23 @@ void PrintOpenFailure(Console& console, platform::Platform& platform, const std:
 }  // namespace
 
 std::unique_ptr<platform::SerialPort> OpenComDevice(Console& console, platform::Platform& platform,
-                                                    const std::string& device) {
+                                                    const std::string& device, WireTrace* trace) {
   platform::SerialOpenFailure failure;
   std::unique_ptr<platform::SerialPort> port = platform.serial.Open(device, failure);
-  if (!port) PrintOpenFailure(console, platform, device, failure);
-  return port;
+  if (!port) {
+    if (trace != nullptr) trace->OpenFailed(device, failure.error);
+    PrintOpenFailure(console, platform, device, failure);
+    return nullptr;
+  }
+  if (trace == nullptr) return port;
+  trace->Opened(device);
+  return std::make_unique<TracedSerialPort>(std::move(port), *trace);
 }
 
 int OpenComPort(const ComLine& line, platform::Platform& platform, std::uint8_t port) {
-  const std::string device = platform.serial.DeviceName(port);
-  platform::SerialOpenFailure failure;
-  std::unique_ptr<platform::SerialPort> opened = platform.serial.Open(device, failure);
-  if (!opened) {
-    if (line.trace != nullptr) line.trace->OpenFailed(device, failure.error);
-    PrintOpenFailure(line.console, platform, device, failure);
-    return 1;
-  }
-  if (line.trace != nullptr) {
-    line.trace->Opened(device);
-    opened = std::make_unique<TracedSerialPort>(std::move(opened), *line.trace);
-  }
+  std::unique_ptr<platform::SerialPort> opened =
+      OpenComDevice(line.console, platform, platform.serial.DeviceName(port), line.trace);
+  if (!opened) return 1;
   line.handle = std::move(opened);
   return 0;
 }

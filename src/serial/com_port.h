@@ -37,8 +37,10 @@ int OpenComPort(const ComLine& line, platform::Platform& platform, std::uint8_t 
 
 // Opens and configures `device`. On failure prints the message of the step that failed (for the
 // open itself the device, the system's text and any advice for the operator) and returns nullptr.
+// With a `trace`, the open or its failure is recorded there and the port comes back traced.
 std::unique_ptr<platform::SerialPort> OpenComDevice(Console& console, platform::Platform& platform,
-                                                    const std::string& device);
+                                                    const std::string& device,
+                                                    WireTrace* trace = nullptr);
 
 // Closes the port if it is open; otherwise does nothing.
 void CloseComPort(const ComLine& line);

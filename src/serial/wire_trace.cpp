@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "serial/crc32.h"
+#include "serial/trace_text.h"
 
 namespace dl {
 
@@ -66,41 +67,6 @@ std::string_view AsText(std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
-
-std::string TraceText(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "\"";
-  for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\r':
-        text += "\\r";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '"':
-        text += "\\\"";
-        break;
-      default:
-        if (b >= 0x20 && b < 0x7F) {
-          text += c;
-        } else {
-          text += "\\x";
-          text += kDigits[b >> 4];
-          text += kDigits[b & 0xF];
-        }
-    }
-  }
-  text += '"';
-  return text;
-}
 
 std::unique_ptr<WireTrace> CreateWireTrace(platform::FileSystem& files, platform::Clock& clock,
                                            const std::string& name, std::string_view program,

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "serial/trace_text.h"
 
 namespace dl {
 
@@ -96,10 +97,6 @@ class WireTrace {
 std::unique_ptr<WireTrace> CreateWireTrace(platform::FileSystem& files, platform::Clock& clock,
                                            const std::string& name, std::string_view program,
                                            std::uint32_t& error);
-
-// `bytes` as a record shows them: in double quotes, printable ASCII as it is, \r \n \t \\ \" and
-// \xHH (two lower-case digits) for every other byte.
-std::string TraceText(std::string_view bytes);
 
 // Records an event when the line keeps a trace (`trace` is not null).
 void TraceEvent(WireTrace* trace, std::string_view kind, std::string_view fields = {});

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "library_run.h"
+#include "support/line_ends.h"
 
 namespace dl::test {
 namespace {
@@ -20,16 +21,6 @@ std::string SledAdvice(const std::string& command) {
          "current: a run that asks the board's version first could skip it.\n"
          "Write it again without that question: " +
          command + "\n";
-}
-
-// Console lines as the log holds them: each ending in CR LF.
-std::string AsLogLines(const std::string& console) {
-  std::string log;
-  for (const char c : console) {
-    if (c == '\n') log += '\r';
-    log += c;
-  }
-  return log;
 }
 
 struct SignalCase {
@@ -67,7 +58,7 @@ TEST_P(StopDuringADownload, NamesTheBoardSendsNothingMoreAndEndsWith128PlusTheSi
   EXPECT_EQ(run.Log(),
             "COMMAND: Application Download[lib.lif], Identity[0xffff] -> Board 'M' not needed.  "
             "Skipping board.\r\n" +
-                AsLogLines(account));
+                WithCrLf(account));
 
   // Nothing reached the library after the stop; the port is closed.
   const std::vector<std::string> library = run.CommandsTo("library");
@@ -102,8 +93,8 @@ TEST(StopRequest, BeforeAnyBoardSaysNoBoardWasBeingWritten) {
       "Interrupted by test signal 2; no board was being written.\n" + kNothingMoreSent))
       << result.output;
   EXPECT_EQ(result.output.find("COMMAND:"), std::string::npos);
-  EXPECT_EQ(run.Log(), AsLogLines("Interrupted by test signal 2; no board was being written.\n" +
-                                  kNothingMoreSent));
+  EXPECT_EQ(run.Log(), WithCrLf("Interrupted by test signal 2; no board was being written.\n" +
+                                kNothingMoreSent));
   EXPECT_TRUE(run.CommandsTo("M").empty());
   EXPECT_FALSE(run.fake.serial.isOpen);
 }

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "integration/library_files.h"
 #include "support/library_session.h"
+#include "support/line_ends.h"
 #include "support/pty.h"
 
 namespace dl::test {
@@ -32,15 +32,6 @@ constexpr std::uint32_t kImageBytes = 64 * 1024;
 const std::string kNothingMoreSent =
     "Nothing more was sent to the library, nor \"SS 0\" and the Run command if they had not gone "
     "yet. Run download again to carry out what is left.\n";
-
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 // A terminal program's settings, as far as a pseudo-terminal keeps them: 9600 bit/s, line editing,
 // signals, XON/XOFF, CR to NL, output processing. Not echo: what libsim still sends after the
@@ -76,18 +67,6 @@ ProcessOptions DownloadOptions(const TempDir& dir, const SimulatedLibrary& libra
   return options;
 }
 
-// Waits until `text` has appeared in the program's output while it still runs: its console is
-// not held back in a buffer when it goes into a pipe.
-bool WaitForOutput(BackgroundProcess& program, const std::string& text,
-                   std::chrono::seconds limit) {
-  const auto deadline = Steady::now() + limit;
-  while (Steady::now() < deadline) {
-    if (program.Output().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
 struct SignalCase {
   const char* name;
   int signal;
@@ -119,7 +98,7 @@ TEST_P(SignalDuringADownload, EndsWithTheSignalsCodeAndLeavesThePortAsItFoundIt)
 
   BackgroundProcess download(DownloadBinary(),
                              DownloadOptions(dir, library, {"/S1sled.img", "/G512", "/O"}));
-  ASSERT_TRUE(WaitForOutput(download, "Send Bytes 00000400 00000200...", 60s)) << download.Output();
+  ASSERT_TRUE(download.WaitForOutput("Send Bytes 00000400 00000200...", 60s)) << download.Output();
   const auto signalled = Steady::now();
   for (int i = 0; i < c.repeat; ++i)
     download.Signal(c.signal);

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "platform/fake/fake_platform.h"
 #include "serial/com_port.h"
+#include "serial/receive.h"
 
 namespace dl::test {
 
@@ -33,5 +34,14 @@ class ComLineTest : public ::testing::Test {
   ComLine line{fake.clock, console, handle};
   fake::ScriptedPeer peer;
 };
+
+// What the line still holds after an operation: the characters read up to the first time-out.
+inline std::string Rest(const ComLine& line) {
+  std::string rest;
+  char c = 0;
+  while (ReadChar(line, c) == 0)
+    rest += c;
+  return rest;
+}
 
 }  // namespace dl::test

@@ -31,11 +31,7 @@ TEST_P(WaitForKeywordsMatchTest, FollowsOneCandidateAndStopsAfterTheKeyword) {
   peer.Send(c.line);
   Open();
   EXPECT_EQ(WaitForKeywords(line, c.keywords, 40000), c.result);
-  std::string rest;
-  char ch = 0;
-  while (ReadChar(line, ch) == 0)
-    rest += ch;
-  EXPECT_EQ(rest, c.rest);
+  EXPECT_EQ(Rest(line), c.rest);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,11 +111,7 @@ TEST_P(WaitForKeywordsTalk, EndsOnceTheFarEndHasSaidTheLimitWithoutTheKeyword) {
   Open();
   EXPECT_EQ(WaitForKeywords(line, {"ALIVE", ">CO 0"}, 0, kTalk), c.result);
   EXPECT_EQ(NowMs(), 0);
-  std::string rest;
-  char ch = 0;
-  while (ReadChar(line, ch) == 0)
-    rest += ch;
-  EXPECT_EQ(rest, c.rest);
+  EXPECT_EQ(Rest(line), c.rest);
 }
 
 INSTANTIATE_TEST_SUITE_P(

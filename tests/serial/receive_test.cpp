@@ -13,15 +13,6 @@ namespace {
 
 using ReceiveTest = ComLineTest;
 
-// What the line still holds after an operation: the characters read up to the first time-out.
-std::string Rest(const ComLine& line) {
-  std::string rest;
-  char c = 0;
-  while (ReadChar(line, c) == 0)
-    rest += c;
-  return rest;
-}
-
 TEST_F(ReceiveTest, SendsTextAndBytesEachInOneWrite) {
   Open();
   EXPECT_TRUE(SendString(line, "CO M \r\n"));

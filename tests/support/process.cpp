@@ -185,6 +185,18 @@ bool BackgroundProcess::WaitForPath(const std::string& path, std::chrono::millis
   return false;
 }
 
+bool BackgroundProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    Drain();
+    if (output_.find(text) != std::string::npos) return true;
+    // Ended: what it wrote last has been drained with its exit.
+    if (Reap(false) != -2) return output_.find(text) != std::string::npos;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 int BackgroundProcess::Wait(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (Clock::now() < deadline) {

@@ -53,6 +53,9 @@ class BackgroundProcess {
   void Signal(int signal);
   // Everything it has written so far (standard output and standard error).
   std::string Output();
+  // Waits until `text` has appeared in its output (which shows that what it writes into a pipe
+  // is not held back); false after the limit, or once it has ended without writing it.
+  bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
 
  private:
   int Reap(bool block);

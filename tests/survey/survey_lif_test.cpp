@@ -82,15 +82,6 @@ void PrintTo(const MisfitCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-LibraryLifContents Misfit(std::vector<std::uint16_t> identities, std::string library = "K100",
-                          bool withIdentity = true) {
-  LibraryLifContents contents;
-  contents.identities = std::move(identities);
-  contents.libraryName = std::move(library);
-  contents.withIdentity = withIdentity;
-  return contents;
-}
-
 class LifForAnotherLibrary : public ::testing::TestWithParam<MisfitCase> {};
 
 TEST_P(LifForAnotherLibrary, IsReportedWithTheDownloadsReasonAndNoBoardVerdicts) {
@@ -115,12 +106,14 @@ TEST_P(LifForAnotherLibrary, IsReportedWithTheDownloadsReasonAndNoBoardVerdicts)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LifForAnotherLibrary,
-    ::testing::Values(MisfitCase{"OtherLibraryType", Misfit({0xF1FF}, "K1000"), "Unknown libtype"},
-                      MisfitCase{"BadgedForAnotherLibrary", Misfit({0xF0FF}),
-                                 "Error: LIF file badging does not match that of the library."},
-                      MisfitCase{
-                          "NoIdentityRecord", Misfit({}, "K100", false),
-                          "Error: Identity record missing from LIF. Aborting all downloads."}),
+    ::testing::Values(
+        MisfitCase{"OtherLibraryType",
+                   LibraryLifContents{.identities = {0xF1FF}, .libraryName = "K1000"},
+                   "Unknown libtype"},
+        MisfitCase{"BadgedForAnotherLibrary", LibraryLifContents{.identities = {0xF0FF}},
+                   "Error: LIF file badging does not match that of the library."},
+        MisfitCase{"NoIdentityRecord", LibraryLifContents{.withIdentity = false},
+                   "Error: Identity record missing from LIF. Aborting all downloads."}),
     [](const ::testing::TestParamInfo<MisfitCase>& info) { return info.param.name; });
 
 TEST(SurveyWithLif, ImagesTheDownloadWouldRefuseAreSaidToBeRefused) {

@@ -191,11 +191,7 @@ TEST_P(EndlessTalk, FailsTheAttemptAtTheFirstBoundItReaches) {
   EXPECT_EQ(ServeDownloadRequests(line, "DL", BOARD_MAIN, 0, image, 0), ExchangeEnd::kStalled);
   EXPECT_EQ(fake.serial.written, "");
   EXPECT_EQ(NowMs(), 0);
-  std::string rest;
-  char ch = 0;
-  while (ReadChar(line, ch) == 0)
-    rest += ch;
-  EXPECT_EQ(rest, talk.substr(c.taken));
+  EXPECT_EQ(Rest(line), talk.substr(c.taken));
 }
 
 constexpr std::size_t kQuiet = kDownloadQuietTalkLimit;

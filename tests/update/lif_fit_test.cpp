@@ -20,15 +20,6 @@ void PrintTo(const FitCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-LibraryLifContents Contents(std::vector<std::uint16_t> identities, std::string library = "K100",
-                            bool withIdentity = true) {
-  LibraryLifContents contents;
-  contents.identities = std::move(identities);
-  contents.libraryName = std::move(library);
-  contents.withIdentity = withIdentity;
-  return contents;
-}
-
 class LifFit : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(LifFit, SaysWhatTheApplicationPassWouldSayForEveryBoard) {
@@ -52,20 +43,21 @@ const std::string kMatching = "Verifying personality match between LIF and libra
 INSTANTIATE_TEST_SUITE_P(
     Table, LifFit,
     ::testing::Values(
-        FitCase{"MadeForThisLibrary", Contents({0xF1FF}), 0xF1FF, true,
+        FitCase{"MadeForThisLibrary", LibraryLifContents{.identities = {0xF1FF}}, 0xF1FF, true,
                 kMatching + "Identity match found.\n"},
-        FitCase{"OneOfSeveralIdentities", Contents({0xF0FF, 0xF1FF}), 0xF1FF, true,
-                kMatching + "Identity match found.\n"},
-        FitCase{"AnotherLibraryType", Contents({0xF1FF}, "K1000"), 0xF1FF, false,
+        FitCase{"OneOfSeveralIdentities", LibraryLifContents{.identities = {0xF0FF, 0xF1FF}},
+                0xF1FF, true, kMatching + "Identity match found.\n"},
+        FitCase{"AnotherLibraryType",
+                LibraryLifContents{.identities = {0xF1FF}, .libraryName = "K1000"}, 0xF1FF, false,
                 "Unknown libtype\n"},
-        FitCase{"NoIdentityRecord", Contents({}, "K100", false), 0xF1FF, false,
+        FitCase{"NoIdentityRecord", LibraryLifContents{.withIdentity = false}, 0xF1FF, false,
                 "Error: Identity record missing from LIF. Aborting all downloads.\n"},
-        FitCase{"BadgedForAnotherLibrary", Contents({0xF0FF}), 0xF1FF, false,
-                kMatching + "Error: LIF file badging does not match that of the library.\n"},
-        FitCase{"ALibraryOfAnotherIdentity", Contents({0xF1FF}), 0xF0FF, false,
-                kMatching +
-                    "Error: This download utility is for a OMT 4712 LUN-1 library.  You have a "
-                    "different library.\n"}),
+        FitCase{"BadgedForAnotherLibrary", LibraryLifContents{.identities = {0xF0FF}}, 0xF1FF,
+                false, kMatching + "Error: LIF file badging does not match that of the library.\n"},
+        FitCase{
+            "ALibraryOfAnotherIdentity", LibraryLifContents{.identities = {0xF1FF}}, 0xF0FF, false,
+            kMatching + "Error: This download utility is for a OMT 4712 LUN-1 library.  You have a "
+                        "different library.\n"}),
     [](const ::testing::TestParamInfo<FitCase>& info) { return info.param.name; });
 
 TEST(LifFit, TheBoardsEntriesPlayNoPart) {

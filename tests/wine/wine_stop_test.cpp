@@ -16,10 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "integration/library_files.h"
 #include "support/library_session.h"
+#include "support/line_ends.h"
 #include "support/process.h"
 #include "support/pty.h"
 #include "wine/wine_run.h"
@@ -28,27 +28,6 @@ namespace dl::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
-
-// What a Windows console or file receives: the C runtime's text mode makes CR LF of every "\n".
-std::string WithCrLf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
-bool WaitForOutput(BackgroundProcess& program, const std::string& text,
-                   std::chrono::seconds limit) {
-  const auto deadline = Steady::now() + limit;
-  while (Steady::now() < deadline) {
-    if (program.Output().find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
 
 TEST(WineStop, CtrlCEndsTheRunWithItsAccountAndCode130AndThePortAsItWas) {
   TempDir dir;
@@ -72,7 +51,7 @@ TEST(WineStop, CtrlCEndsTheRunWithItsAccountAndCode130AndThePortAsItWas) {
   ProcessOptions options = UnderWine(WindowsProgram("download"), {"/S1sled.img", "/G512", "/O"});
   options.workingDirectory = dir.path();
   BackgroundProcess download(WineLauncher(), options);
-  ASSERT_TRUE(WaitForOutput(download, "Send Bytes 00000400 00000200...", 90s)) << download.Output();
+  ASSERT_TRUE(download.WaitForOutput("Send Bytes 00000400 00000200...", 90s)) << download.Output();
   download.Signal(SIGINT);
   EXPECT_EQ(download.Wait(30s), 130) << download.Output();
 

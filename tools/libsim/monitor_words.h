@@ -21,7 +21,8 @@ std::optional<std::uint32_t> ParseHex(std::string_view text);
 std::string Hex(std::uint32_t value, int width, bool upper);
 
 // Bytes as a C string literal's contents: \r \n \t \\ \" and \xNN for the rest that is not
-// printable.
+// printable. The wire trace's escaper written again on purpose: the transcript is an independent
+// record of the line that the trace is held against.
 std::string Escaped(std::string_view bytes);
 
 }  // namespace dl::sim

@@ -27,7 +27,7 @@ int Win32StopRequests();
 HANDLE Win32StopEvent();
 
 // Marks the program's thread as waiting in a serial read for as long as it lives: the handler ends
-// such a read (a first request lets a write finish, so that a reply goes out whole).
+// such a read (a first request lets a write finish, so that no write is cut short).
 class Win32ReadWait {
  public:
   Win32ReadWait();
