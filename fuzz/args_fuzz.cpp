@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/dispatcher.h"
-#include "app/download_main.h"
-#include "app/run.h"
-#include "app/validate_requests.h"
 #include "console/platform_check.h"
+#include "download/dispatcher.h"
+#include "download/download_main.h"
+#include "download/run.h"
+#include "download/validate_requests.h"
 #include "lif_writer.h"
 #include "platform/fake/fake_platform.h"
 

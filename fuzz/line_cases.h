@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/option_strings.h"
+#include "download/option_strings.h"
 #include "platform/fake/fake_platform.h"
 
 namespace dl::fuzz {

@@ -35,7 +35,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/download_main.h"
+#include "download/download_main.h"
 #include "line_cases.h"
 #include "line_script.h"
 #include "monitor/memory_commands.h"

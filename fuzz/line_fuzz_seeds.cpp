@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/download_main.h"
+#include "download/download_main.h"
 #include "library_model.h"
 #include "line_cases.h"
 #include "line_script.h"

@@ -1,0 +1,145 @@
+#include "download/board_request_options.h"
+
+#include "download/file_arguments.h"
+
+namespace dl {
+
+namespace {
+
+char ToUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+Step Duplicate(Run& run, char letter) {
+  run.console.Printf("Error: Duplicate entry specified for the '%c' option.\n", letter);
+  return Step::kEndFailure;
+}
+
+// Stores the request's own file with the entry being added; an empty text stores nothing.
+Step StoreOwnFile(Run& run, BoardTargetList& list, char letter, std::string_view file) {
+  if (!file.empty() && !CheckUsablePath(run.console, run.platform.files, letter, file))
+    return Step::kEndFailure;
+  if (StoreTargetFileName(run.console, list, file) != 0) return Step::kEndFailure;
+  return Step::kGoOn;
+}
+
+// The board-number digit that starts `text`, for the entry being added: checked, stored, and the
+// text after it handed back in `rest`. False after the check's message.
+bool TakeBoardNumber(Console& console, BoardTargetList& list, std::string_view text,
+                     std::string_view& rest) {
+  if (CheckBoardNumber(console, list, text) != 0) return false;
+  list.Adding().boardNumber = HexDigitValue(text.front());
+  rest = text.substr(1);
+  return true;
+}
+
+// Starts the entry being added: a fresh slot with its board type.
+BoardTarget& StartEntry(BoardTargetList& list, BoardTypeId type) {
+  BoardTarget& entry = list.Adding();
+  entry = BoardTarget{};
+  entry.boardType = type;
+  return entry;
+}
+
+// The board type of a letter that names a board; the handlers pass only letters that do.
+BoardTypeId TypeOf(Run& run, char boardLetter) {
+  BoardTypeId type = BOARD_NONE;
+  BoardLetterToType(run.console, boardLetter, type);
+  return type;
+}
+
+}  // namespace
+
+Step HandleSingleBoardOption(Run& run, char letter, OptionArgument argument) {
+  BoardTargetList& list = run.application;
+  BoardTarget& entry = StartEntry(list, TypeOf(run, letter));
+  // None of these letters takes an argument with the shipped option strings; an option string
+  // that gives them one makes it the request's own file.
+  if (const Step step = StoreOwnFile(run, list, letter, argument.value_or("")); step != Step::kGoOn)
+    return step;
+  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
+  ++list.count;
+  return Step::kGoOn;
+}
+
+Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
+  BoardTargetList& list = run.application;
+  BoardTarget& entry = StartEntry(list, TypeOf(run, letter));
+  if (!argument) {
+    run.console.Printf("You must enter a board number ('0' for all) with the '%c' option.\n",
+                       letter);
+    return Step::kEndFailure;
+  }
+  std::string_view file;
+  if (!TakeBoardNumber(run.console, list, *argument, file)) return Step::kEndFailure;
+  if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
+  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
+  ++list.count;
+  return Step::kGoOn;
+}
+
+Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
+  Console& console = run.console;
+  BoardTargetList& list = run.identity;
+  if (!argument) {
+    console.Printf("You must enter a board specifier and hex value with the '%c' option.\n",
+                   letter);
+    return Step::kEndFailure;
+  }
+  const std::string_view text = *argument;
+  const char boardLetter = text.empty() ? '\0' : ToUpper(text.front());
+  std::string_view value;
+  if (boardLetter == 'M' || boardLetter == 'D' || boardLetter == 'P') {
+    StartEntry(list, TypeOf(run, boardLetter));
+    value = text.substr(1);
+  } else if (boardLetter == 'S') {
+    StartEntry(list, TypeOf(run, boardLetter));
+    if (!TakeBoardNumber(console, list, text.substr(1), value)) return Step::kEndFailure;
+  } else {
+    console.Printf("Invalid board specifier for the '%c' option.\n", letter);
+    return Step::kEndFailure;
+  }
+
+  BoardTarget& entry = list.Adding();
+  if (ParseIdentityValue(value, entry.identityValue) != 0) {
+    console.Printf(
+        "Error: You must enter a hex number when specifying identity values with the '%c' "
+        "option.\n",
+        letter);
+    return Step::kEndFailure;
+  }
+  entry.downloadBound = ToUpper(letter) == 'K';
+  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
+  ++list.count;
+  return Step::kGoOn;
+}
+
+Step HandleBootOption(Run& run, char letter, OptionArgument argument) {
+  Console& console = run.console;
+  BoardTargetList& list = run.boot;
+  if (!argument) {
+    console.Printf("You must enter a paramater with the '%c' option.\n", letter);
+    return Step::kEndFailure;
+  }
+  const std::string_view text = *argument;
+  const char boardLetter = text.empty() ? '\0' : ToUpper(text.front());
+  std::string_view file;
+  if (boardLetter == 'M' || boardLetter == 'D' || boardLetter == 'P') {
+    StartEntry(list, TypeOf(run, boardLetter));
+    file = text.substr(1);
+  } else if (boardLetter == 'R' || boardLetter == 'S' || boardLetter == 'T') {
+    StartEntry(list, TypeOf(run, boardLetter));
+    if (!TakeBoardNumber(console, list, text.substr(1), file)) return Step::kEndFailure;
+  } else {
+    console.Printf("Error: Invalid board specifier for the '%c' option.\n", letter);
+    return Step::kEndFailure;
+  }
+
+  const BoardTarget& entry = list.Adding();
+  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
+  if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
+  ++list.count;
+  return Step::kGoOn;
+}
+
+}  // namespace dl

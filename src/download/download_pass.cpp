@@ -1,0 +1,218 @@
+#include "download/download_pass.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "console/log_file.h"
+#include "console/visible_text.h"
+#include "download/request_files.h"
+#include "download/rewrite_advice.h"
+#include "download/run_trace.h"
+#include "lif/lif_contents.h"
+#include "update/image_checks.h"
+#include "update/passes.h"
+#include "update/update_board.h"
+
+namespace dl {
+
+namespace {
+
+enum class PassKind { kBoot, kApplication };
+
+// How a download of the pass is carried out for one board number, given its COMMAND line.
+struct Download {
+  PassKind kind;
+  const BoardTarget& request;
+  bool ownFile;
+  std::span<const std::uint8_t> file;
+  int mode = PERSONALITY_VERIFY;
+  std::uint16_t personality = 0;  // this board's own: what one board holds never reaches the next
+};
+
+// The personality an application download gives board `number`: the identity request that names
+// this board (or all boards of its type), else the library's identity to match or keep.
+void ChoosePersonality(const Run& run, Download& download, std::uint8_t number) {
+  if (download.kind != PassKind::kApplication) return;
+  if (const auto identity = FindIdentityForType(run.identity, download.request.boardType, number)) {
+    download.mode = PERSONALITY_NEW;
+    download.personality = *identity;
+  } else {
+    download.mode = download.ownFile ? PERSONALITY_KEEP : PERSONALITY_VERIFY;
+    download.personality = run.libraryPersonality;
+  }
+}
+
+void LogOutcome(Run& run, const std::string& command, std::string_view outcome) {
+  if (run.options.logEnabled && run.options.log)
+    WriteLogLine(*run.options.log, command + std::string(outcome));
+}
+
+// How a board's download ended, as the trace names it.
+std::string_view ResultWord(unsigned result) {
+  switch (result) {
+    case UPDATE_OK:
+      return "ok";
+    case UPDATE_NOT_NEEDED:
+      return "not-needed";
+    case UPDATE_NO_CONNECT:
+      return "no-connect";
+    case UPDATE_FAILED:
+      return "stalled";
+    default:
+      return "error";
+  }
+}
+
+void PrintLines(Console& console, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    console.Print(line);
+    console.Print("\n");
+  }
+}
+
+// One board: the COMMAND line, the download, and where its outcome goes.
+void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
+                      const std::string& command) {
+  run.console.Print(command);
+  run.console.Print("\n");
+  const bool boot = download.kind == PassKind::kBoot;
+  run.boardInProgress = BoardInProgress{BoardLabel(download.request.boardType, number), boot,
+                                        boot ? std::string()
+                                             : RewriteCommand(run.options, download.request, number,
+                                                              download.mode, download.personality)};
+  TraceBoardBegin(run, run.boardInProgress->board, command);
+  const ComLine line = run.Line();
+  const DownloadSettings settings{run.options.personalityCheck, run.options.blockSize};
+  const unsigned result =
+      boot ? UpdateBootCode(line, download.request.boardType, number, download.ownFile,
+                            download.file, download.request.verifyFirst, settings)
+           : UpdateApplication(line, download.request.boardType, number, download.ownFile,
+                               download.file, download.mode, download.personality,
+                               download.request.verifyFirst, settings);
+  // Asked to stop while this board was written: the end of the run tells what it left.
+  if (run.StopRequested() && result != UPDATE_OK && result != UPDATE_NOT_NEEDED) {
+    TraceBoardEnd(run, run.boardInProgress->board, "interrupted");
+    return;
+  }
+  const BoardInProgress board = std::move(*run.boardInProgress);
+  run.boardInProgress.reset();
+  TraceBoardEnd(run, board.board, ResultWord(result));
+  if (result == UPDATE_OK) {
+    run.summary += command;
+    run.summary += "\r\n";
+  } else if (result == UPDATE_NOT_NEEDED) {
+    LogOutcome(run, command,
+               boot ? "not needed. Skipping board." : " not needed.  Skipping board.");
+  } else {
+    LogOutcome(run, command, boot ? "failed. Skipping board." : " failed.");
+    ++run.failedCommands;
+    if (result == UPDATE_FAILED && !boot)
+      PrintLines(run.console, RewriteAdvice(board.board, board.rewrite));
+  }
+}
+
+std::string CommandLine(const Download& download, const std::string& fileName, char letter,
+                        std::uint8_t number, bool allBoards) {
+  const std::string file = VisibleText(fileName);
+  if (download.kind == PassKind::kBoot) {
+    if (allBoards)
+      return Format("COMMAND: Boot Download[%s] -> Board '%c%d' ", file.c_str(), letter, number);
+    return Format("COMMAND: Boot Download[%s] -> Board '%c' ", file.c_str(), letter);
+  }
+  if (allBoards)
+    return Format("COMMAND: Application Download[%s] -> Board '%c%d'", file.c_str(), letter,
+                  number);
+  std::string command =
+      download.mode == PERSONALITY_NEW
+          ? Format("COMMAND: Application Download[%s], Identity[0x%x] -> Board '%c", file.c_str(),
+                   static_cast<unsigned>(download.personality), letter)
+          : Format("COMMAND: Application Download[%s] -> Board '%c", file.c_str(), letter);
+  if (number != 0) command += std::to_string(number);
+  return command + "'";
+}
+
+// The request's file was there when the run began and cannot be read now: each board the request
+// names fails, and the run goes on with the next request.
+void SkipRequest(Run& run, const Download& download, const std::string& file, char letter,
+                 std::uint8_t count) {
+  const bool allBoards = count != 0 && download.request.boardNumber == 0;
+  const std::uint8_t first = allBoards ? 1 : download.request.boardNumber;
+  const std::uint8_t last = allBoards ? count : download.request.boardNumber;
+  const bool boot = download.kind == PassKind::kBoot;
+  for (unsigned board = first; board <= last; ++board) {
+    const auto number = static_cast<std::uint8_t>(board);
+    run.console.Printf("Error: Skipping board '%s': its file could not be read.\n",
+                       BoardLabel(download.request.boardType, number).c_str());
+    LogOutcome(run, CommandLine(download, file, letter, number, allBoards),
+               boot ? "failed. Skipping board." : " failed.");
+    ++run.failedCommands;
+  }
+}
+
+Step RunPass(Run& run, PassKind kind) {
+  const BoardTargetList& list = kind == PassKind::kBoot ? run.boot : run.application;
+  if (list.count == 0) return Step::kGoOn;
+  if (kind == PassKind::kBoot) {
+    run.console.Printf("\nPerforming Boot Code Downloads\n");
+    run.console.Printf("------------------------------\n");
+  } else {
+    run.console.Printf("\nPerforming Application Code Downloads\n");
+    run.console.Printf("-------------------------------------\n");
+  }
+
+  for (std::uint32_t i = 0; i < list.count; ++i) {
+    // Asked to stop: no further board is begun; the end of the run says what was left.
+    if (run.StopRequested()) return Step::kEndFailure;
+    const BoardTarget& request = list.entries[i];
+    const bool ownFile = !request.ownFile.empty();
+    // A run that only lists the LIF has no library to download its own images into.
+    if (run.options.listingRequested && ownFile) continue;
+    const std::string& file = ownFile ? request.ownFile : run.options.lifFileName;
+
+    Download download{kind, request, ownFile, {}};
+    char letter = ' ';
+    std::uint8_t count = 0;
+    GetBoardLetter(request.boardType, letter);
+    GetBoardCount(request.boardType, count);
+
+    std::vector<std::uint8_t> contents;
+    if (!ReadRequestFile(run, file, ownFile, contents)) {
+      // The listing has nothing to show; a download request fails on its own.
+      if (run.options.listingRequested) return Step::kEndFailure;
+      SkipRequest(run, download, file, letter, count);
+      continue;
+    }
+    download.file = contents;
+    if (run.options.listingRequested) {
+      PrintLifContents(run.console, contents);
+      run.options.listingRequested = false;
+      return Step::kEndSuccess;
+    }
+
+    if (count == 0 || request.boardNumber != 0) {
+      ChoosePersonality(run, download, request.boardNumber);
+      DownloadOneBoard(run, download, request.boardNumber,
+                       CommandLine(download, file, letter, request.boardNumber, false));
+      continue;
+    }
+    for (std::uint8_t board = 1; board <= count; ++board) {
+      if (run.StopRequested()) return Step::kEndFailure;
+      ChoosePersonality(run, download, board);
+      DownloadOneBoard(run, download, board, CommandLine(download, file, letter, board, true));
+    }
+  }
+  return Step::kGoOn;
+}
+
+}  // namespace
+
+Step RunBootPass(Run& run) {
+  return RunPass(run, PassKind::kBoot);
+}
+
+Step RunApplicationPass(Run& run) {
+  return RunPass(run, PassKind::kApplication);
+}
+
+}  // namespace dl

@@ -1,0 +1,59 @@
+#include "download/library_contact.h"
+
+#include "console/banner.h"
+#include "console/visible_text.h"
+#include "download/unlearn_step.h"
+#include "monitor/board_identity.h"
+#include "monitor/library_attach.h"
+#include "monitor/library_commands.h"
+
+namespace dl {
+
+namespace {
+
+// The identity of the libraries this program is for.
+constexpr std::uint16_t kRequiredLibraryIdentity = 0xF1FF;
+
+void ReadSerialNumber(Run& run, const ComLine& line) {
+  run.console.Printf("Attempting to get Library's Info...\n");
+  if (GetLibraryInfo(line, run.serialNumber, run.personalityPrefix, run.unlearnState) ==
+      LIBRARY_INFO_NO_SERIAL) {
+    run.console.Printf(
+        "Library is not in Run mode yet, could not obtain serial number from Library.\n");
+  } else {
+    run.console.Printf("Received Library Serial Number=%s\n",
+                       VisibleText(run.serialNumber).c_str());
+  }
+}
+
+Step CheckLibraryIdentity(Run& run, const ComLine& line) {
+  if (!run.options.personalityCheck) {
+    run.console.Printf("Skipping personality check.\n");
+    return Step::kGoOn;
+  }
+  if (GetLibId(line, run.libraryPersonality) != LIBRARY_ID_OK) {
+    run.console.Printf("Error: Could not obtain personality from Library.\n");
+    return Step::kEndFailure;
+  }
+  if (run.libraryPersonality != kRequiredLibraryIdentity) {
+    run.console.Printf(
+        "Error: This download utility is for a %s library.  You have a different library.\n",
+        kLibraryBadge);
+    return Step::kEndFailure;
+  }
+  return Step::kGoOn;
+}
+
+}  // namespace
+
+Step ContactLibrary(Run& run) {
+  const ComLine line = run.Line();
+  if (OpenComPort(line, run.platform, run.options.comPort) != 0) return Step::kEndFailure;
+  ReadSerialNumber(run, line);
+  // A library that must forget what it learned is told so now, before anything is attached.
+  if (run.unlearnState == UNLEARN_REQUIRED) UnlearnLibrary(run, line);
+  if (AttachLibrary(line) != 0) return Step::kEndFailure;
+  return CheckLibraryIdentity(run, line);
+}
+
+}  // namespace dl

@@ -1,0 +1,63 @@
+#include "download/rewrite_advice.h"
+
+#include "console/console.h"
+#include "console/visible_text.h"
+#include "update/image_checks.h"
+
+namespace dl {
+
+namespace {
+
+// One word of the command line as the operator types it again: in double quotes when it holds a
+// blank (both shells and the Windows console take that), its control characters made visible.
+std::string Word(std::string_view text) {
+  const std::string visible = VisibleText(text);
+  if (visible.find_first_of(" \t") == std::string::npos) return visible;
+  return "\"" + visible + "\"";
+}
+
+// The LIF option: its file as the next word, or attached when the name itself begins like an
+// option (an absolute POSIX path), which the next word could not be.
+std::string LifOption(const std::string& file) {
+  if (file.starts_with('/') || file.starts_with('-')) return Word("/F" + file);
+  return "/F " + Word(file);
+}
+
+}  // namespace
+
+std::string BoardLabel(BoardTypeId type, std::uint8_t number) {
+  char letter = ' ';
+  GetBoardLetter(type, letter);
+  std::string label(1, letter);
+  if (number != 0) label += std::to_string(number);
+  return label;
+}
+
+std::string RewriteCommand(const RunOptions& options, const BoardTarget& request,
+                           std::uint8_t number, int mode, std::uint16_t personality) {
+  std::string command = "download";
+  if (options.comPort != 1) command += " /C" + std::to_string(options.comPort);
+  if (options.blockSize != 0) command += " /G" + std::to_string(options.blockSize);
+  const std::string board = BoardLabel(request.boardType, number);
+  if (request.ownFile.empty()) {
+    command += " " + LifOption(options.lifFileName);
+    command += " /" + board;
+  } else {
+    command += " " + Word("/" + board + request.ownFile);
+  }
+  if (mode == PERSONALITY_NEW)
+    command += Format(" /K%s0x%X", board.c_str(), static_cast<unsigned>(personality));
+  return command;
+}
+
+std::vector<std::string> RewriteAdvice(std::string_view board, std::string_view command) {
+  const std::string name(board);
+  return {
+      Format("Board '%s' may hold part of the new image, whose version text may already read as "
+             "current: a run that asks the board's version first could skip it.",
+             name.c_str()),
+      "Write it again without that question: " + std::string(command),
+  };
+}
+
+}  // namespace dl

@@ -1,0 +1,77 @@
+#include "download/run_trace.h"
+
+#include <string>
+
+#include "console/system_error.h"
+#include "console/visible_text.h"
+
+namespace dl {
+
+namespace {
+
+// True when `name` is a file the run reads: creating the trace there would empty it.
+bool IsRequestFile(const Run& run, const std::string& name) {
+  if (name == run.options.lifFileName) return true;
+  for (const BoardTargetList* list : {&run.boot, &run.application}) {
+    for (std::uint32_t i = 0; i < list->count; ++i) {
+      if (name == list->entries[i].ownFile) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StartRunTrace(Run& run) {
+  const std::optional<std::string> name = run.platform.system.EnvironmentVariable(kTraceVariable);
+  if (!name) return true;
+  if (name->empty()) {
+    run.console.Printf(
+        "Error: %s is set but empty; set it to the name of the trace file, or unset it to run "
+        "without a trace.\n",
+        kTraceVariable);
+    return false;
+  }
+  if (IsRequestFile(run, *name)) {
+    run.console.Printf(
+        "Error: %s names the file %s, which this run reads; name another file for the trace.\n",
+        kTraceVariable, VisibleText(*name).c_str());
+    return false;
+  }
+  std::uint32_t error = 0;
+  run.trace =
+      CreateWireTrace(run.platform.files, run.tracedClock.Untraced(), *name, "download", error);
+  if (!run.trace) {
+    run.console.Printf("Error: Cannot create the trace file (%s) that %s names.\n",
+                       VisibleText(*name).c_str(), kTraceVariable);
+    PrintSystemError(run.console, run.platform.system, error);
+    run.console.Printf(
+        "Error: The trace needs a regular file that can be created or replaced: name another one "
+        "in %s, or unset it to run without a trace.\n",
+        kTraceVariable);
+    return false;
+  }
+  run.tracedClock.Attach(*run.trace);
+  return true;
+}
+
+void TraceBoardBegin(Run& run, std::string_view board, std::string_view command) {
+  if (!run.trace) return;
+  run.trace->Event("board-begin", "board=" + std::string(board) + " command=" + TraceText(command));
+}
+
+void TraceBoardEnd(Run& run, std::string_view board, std::string_view result) {
+  if (!run.trace) return;
+  run.trace->Event("board-end", "board=" + std::string(board) + " result=" + std::string(result));
+  run.trace->Flush();
+}
+
+void TraceRunEnd(Run& run, int exitCode) {
+  if (!run.trace) return;
+  CloseComPort(run.Line());
+  run.trace->CheckStop();
+  run.trace->Event("exit", "code=" + std::to_string(exitCode));
+  run.trace->Flush();
+}
+
+}  // namespace dl

@@ -1,0 +1,159 @@
+#include "download/setting_options.h"
+
+#include <string>
+
+#include "console/log_file.h"
+#include "console/platform_check.h"
+#include "console/system_error.h"
+#include "console/usage.h"
+#include "download/file_arguments.h"
+
+namespace dl {
+
+namespace {
+
+bool IsDecimalDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+}  // namespace
+
+Step HandleUsageOption(Run& run, std::string_view documentedOptions) {
+  PrintUsage(run.console, documentedOptions);
+  return Step::kEndSuccess;
+}
+
+Step HandleRunCommandOption(Run& run) {
+  run.options.runCommand = false;
+  return Step::kGoOn;
+}
+
+std::uint8_t ReadPortNumber(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && IsBlank(text[at]))
+    ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+    negative = text[at] == '-';
+    ++at;
+  }
+  // Only the low 8 bits are kept, so the digits are summed modulo 256: no overflow, however long.
+  unsigned value = 0;
+  while (at < text.size() && IsDecimalDigit(text[at])) {
+    value = (value * 10 + static_cast<unsigned>(text[at] - '0')) & 0xFFu;
+    ++at;
+  }
+  if (negative) value = (0x100u - value) & 0xFFu;
+  return static_cast<std::uint8_t>(value);
+}
+
+Step HandleComPortOption(Run& run, char /*letter*/, OptionArgument argument) {
+  if (!argument) {
+    run.console.Printf("Communication port option requires a port number specifier.\n\n");
+    return Step::kEndFailure;
+  }
+  run.options.comPort = ReadPortNumber(*argument);
+  return Step::kGoOn;
+}
+
+Step HandleFreezeOption(Run& run) {
+  if (run.options.osPlatform == OS_PLATFORM_WINDOWS_9X) {
+    run.console.Printf("The -e option is not available for Windows 95/98 systems.\n");
+    run.platform.clock.SleepMs(30000);
+    return Step::kEndWithoutCleanup;
+  }
+  run.options.freezeRequested = true;
+  return Step::kGoOn;
+}
+
+Step HandleLifFileOption(Run& run, char letter, OptionArgument argument) {
+  Console& console = run.console;
+  if (!argument) {
+    console.Printf("You must enter a paramater with the '%c' option.\n", letter);
+    return Step::kEndFailure;
+  }
+  if (!run.options.lifFileName.empty()) {
+    console.Printf("Error: More than one LIF file specified with the '%c' option.\n", letter);
+    return Step::kEndFailure;
+  }
+  if (!IsLifFileName(*argument, run.platform.files.PathSeparators())) {
+    console.Printf("Error: You must enter an LIF file with the '%c' option.\n", letter);
+    return Step::kEndFailure;
+  }
+  if (!CheckUsablePath(console, run.platform.files, letter, *argument)) return Step::kEndFailure;
+  run.options.lifFileName.assign(*argument);
+  return Step::kGoOn;
+}
+
+Step HandleBlockSizeOption(Run& run, OptionArgument argument) {
+  Console& console = run.console;
+  if (!argument) {
+    console.Printf(
+        "You must specify a decimal block size that is greater or equal to %d bytes and less than "
+        "or equal to %ld bytes.\n",
+        static_cast<int>(kMinBlockSize), static_cast<long>(kMaxBlockSize));
+    return Step::kEndFailure;
+  }
+  const std::string text(*argument);
+  // The value is kept in 16 bits, so it is taken modulo 65536 as the digits are read.
+  std::uint32_t value = 0;
+  for (const char c : text) {
+    if (!IsDecimalDigit(c)) {
+      console.Printf("Invalid block size value %s.  Value must be in decimal notation.\n",
+                     text.c_str());
+      console.Printf(
+          "You must specify a block size that is greater or equal to %d bytes and less than or "
+          "equal to %ld bytes.\n",
+          static_cast<int>(kMinBlockSize), static_cast<long>(kMaxBlockSize));
+      return Step::kEndFailure;
+    }
+    value = (value * 10 + static_cast<std::uint32_t>(c - '0')) & 0xFFFFu;
+  }
+  if (value < kMinBlockSize || value > kMaxBlockSize) {
+    console.Printf(
+        "You must enter a block size that is greater or equal to %d bytes and less than or equal "
+        "to %ld bytes.\n",
+        static_cast<int>(kMinBlockSize), static_cast<long>(kMaxBlockSize));
+    console.Printf("Parameter %s converted to Number %ld\n", text.c_str(),
+                   static_cast<long>(value));
+    return Step::kEndFailure;
+  }
+  run.options.blockSize = static_cast<std::uint16_t>(value);
+  return Step::kGoOn;
+}
+
+Step HandleLogFileOption(Run& run) {
+  run.options.logEnabled = true;
+  std::uint32_t error = 0;
+  run.options.log = CreateOutputFile(run.console, run.platform.files, error);
+  if (!run.options.log) {
+    run.console.Printf("Could not create output file, check permissions.\n");
+    run.options.logEnabled = false;
+    // A link or a special file in the log's place: the run stops before the library is touched,
+    // rather than go on without the log the operator asked for.
+    if (IsRefusedLogName(error)) {
+      PrintSystemError(run.console, run.platform.system, error);
+      run.console.Printf(
+          "Error: %s is not a regular file here; remove it, or run without the 'O' option.\n",
+          kLogFileName);
+      return Step::kEndFailure;
+    }
+  }
+  return Step::kGoOn;
+}
+
+Step HandleListingOption(Run& run) {
+  run.options.listingRequested = true;
+  return Step::kGoOn;
+}
+
+Step HandlePersonalityCheckOption(Run& run) {
+  run.options.personalityCheck = false;
+  return Step::kGoOn;
+}
+
+}  // namespace dl

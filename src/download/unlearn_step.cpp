@@ -1,0 +1,18 @@
+#include "download/unlearn_step.h"
+
+#include "console/log_file.h"
+#include "monitor/library_commands.h"
+
+namespace dl {
+
+void UnlearnLibrary(Run& run, const ComLine& line) {
+  const int answered = Unlearn(line);
+  run.unlearnState = UNLEARN_DONE;
+  if (answered == 0) return;
+  // Nobody knows whether the library forgot what it learned: not a command that held.
+  ++run.failedCommands;
+  if (run.options.logEnabled && run.options.log)
+    WriteLogLine(*run.options.log, "Unlearn command was not confirmed by the library.");
+}
+
+}  // namespace dl

@@ -1,0 +1,91 @@
+// The command that writes one board's application again without the version check, as the advice
+// after a cut-short or failed download gives it.
+#include "download/rewrite_advice.h"
+
+#include <gtest/gtest.h>
+
+#include "update/image_checks.h"
+
+namespace dl::test {
+namespace {
+
+// The run settings the command carries over.
+struct Settings {
+  std::string lif;
+  std::uint8_t port = 1;
+  std::uint16_t blockSize = 0;
+};
+
+struct Rewrite {
+  const char* name;
+  Settings settings;
+  BoardTarget request;
+  std::uint8_t number;
+  int mode;
+  std::uint16_t personality;
+  std::string command;
+};
+
+void PrintTo(const Rewrite& c, std::ostream* out) {
+  *out << c.name;
+}
+
+Settings WithLif(std::string lif, std::uint8_t port = 1, std::uint16_t blockSize = 0) {
+  return {std::move(lif), port, blockSize};
+}
+
+BoardTarget Request(BoardTypeId type, std::uint8_t number, std::string ownFile = "") {
+  BoardTarget request;
+  request.boardType = type;
+  request.boardNumber = number;
+  request.ownFile = std::move(ownFile);
+  return request;
+}
+
+class RewriteCommandTest : public testing::TestWithParam<Rewrite> {};
+
+TEST_P(RewriteCommandTest, NamesTheBoardAloneWithTheRunsFileAndSettings) {
+  const Rewrite& c = GetParam();
+  RunOptions options;
+  options.lifFileName = c.settings.lif;
+  options.comPort = c.settings.port;
+  options.blockSize = c.settings.blockSize;
+  EXPECT_EQ(RewriteCommand(options, c.request, c.number, c.mode, c.personality), c.command);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RewriteCommandTest,
+    testing::Values(
+        Rewrite{"OneSledOfAllFromTheLif", WithLif("lib.lif"), Request(BOARD_DRIVE_SLED, 0), 3,
+                PERSONALITY_VERIFY, 0xF1FF, "download /F lib.lif /S3"},
+        Rewrite{"WithTheIdentityTheRunGaveIt", WithLif("lib.lif"), Request(BOARD_DRIVE_SLED, 0), 3,
+                PERSONALITY_NEW, 0xF0FF, "download /F lib.lif /S3 /KS30xF0FF"},
+        Rewrite{"SingleBoardOnAnotherPortWithABlockSize", WithLif("LIB.LIF", 12, 2048),
+                Request(BOARD_DISPLAY, 0), 0, PERSONALITY_NEW, 0xF1FF,
+                "download /C12 /G2048 /F LIB.LIF /D /KD0xF1FF"},
+        Rewrite{"AnAbsoluteLifIsAttachedToItsLetter", WithLif("/srv/images/lib.lif"),
+                Request(BOARD_MAIN, 0), 0, PERSONALITY_VERIFY, 0,
+                "download /F/srv/images/lib.lif /M"},
+        Rewrite{"ALifWithABlankIsQuoted", WithLif("my images/lib.lif"), Request(BOARD_PICKER, 0), 0,
+                PERSONALITY_VERIFY, 0, "download /F \"my images/lib.lif\" /P"},
+        Rewrite{"AnOwnImage", WithLif(""), Request(BOARD_DRIVE_SLED, 2, "sled.img"), 2,
+                PERSONALITY_KEEP, 0, "download /S2sled.img"},
+        Rewrite{"AnOwnImageWithABlank", WithLif("lib.lif"),
+                Request(BOARD_DRIVE_SLED, 0, "C:\\new sled.img"), 5, PERSONALITY_KEEP, 0,
+                "download \"/S5C:\\new sled.img\""},
+        Rewrite{"ControlCharactersAreShownNotSent", WithLif("li\x1b[2Jb.lif"),
+                Request(BOARD_MAIN, 0), 0, PERSONALITY_VERIFY, 0,
+                "download /F li\\x1B[2Jb.lif /M"}),
+    [](const testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
+
+TEST(RewriteAdvice, NamesTheBoardAndWhyItNeedsTheCommand) {
+  const std::vector<std::string> advice = RewriteAdvice("S3", "download /F lib.lif /S3");
+  ASSERT_EQ(advice.size(), 2u);
+  EXPECT_EQ(advice[0],
+            "Board 'S3' may hold part of the new image, whose version text may already read as "
+            "current: a run that asks the board's version first could skip it.");
+  EXPECT_EQ(advice[1], "Write it again without that question: download /F lib.lif /S3");
+}
+
+}  // namespace
+}  // namespace dl::test
