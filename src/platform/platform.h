@@ -78,6 +78,16 @@ inline constexpr std::uint32_t kErrorSymbolicLink = 0x20000006;       // a link,
 inline constexpr std::uint32_t kErrorDeviceName =
     0x20000007;  // a name the system keeps for a device
 
+// What the system says a file is, whatever name reaches it: the device and inode on POSIX, the
+// volume serial number and file index on Windows. Two names with the same identity are one file (a
+// link, another spelling of the path, `..` or the current directory in front), so that a file the
+// program writes is never a file it reads only because the names differ.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -99,6 +109,9 @@ class FileSystem {
   // created or emptied.
   virtual std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
                                                         std::uint32_t& error) = 0;
+  // The identity of the file `name` reaches, links followed; nothing when no file is there or the
+  // system will not say (on Windows a name kept for a device is not looked at: it is no file).
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
   virtual std::string CurrentDirectory() = 0;
   // False when the system could never open `name` as a path (too long, a part too long, empty).
   virtual bool IsUsablePath(std::string_view name) = 0;

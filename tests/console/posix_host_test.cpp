@@ -242,6 +242,24 @@ TEST_F(PosixFiles, CreationInAMissingDirectoryReportsTheError) {
   EXPECT_EQ(error, static_cast<std::uint32_t>(ENOENT));
 }
 
+// Whatever name reaches a file (another spelling of its path, a hard or a symbolic link), it is
+// the same file; another file with the same contents is not.
+TEST_F(PosixFiles, EveryNameOfAFileGivesItsIdentity) {
+  dir.Write("lib.lif", "lif data");
+  dir.Write("copy.lif", "lif data");
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_hard_link(dir / "lib.lif", dir / "hard.lif");
+  std::filesystem::create_symlink(dir / "lib.lif", dir / "soft.lif");
+  const std::optional<platform::FileIdentity> lib = files.IdentityOf(dir / "lib.lif");
+  ASSERT_TRUE(lib.has_value());
+  const std::string relative = std::filesystem::relative(dir / "lib.lif").string();
+  for (const std::string& name : {dir / "sub/../lib.lif", dir / "./lib.lif", dir / "hard.lif",
+                                  dir / "soft.lif", relative, "./" + relative})
+    EXPECT_EQ(files.IdentityOf(name), lib) << name;
+  EXPECT_NE(files.IdentityOf(dir / "copy.lif"), lib);
+  EXPECT_EQ(files.IdentityOf(dir / "none.lif"), std::nullopt);
+}
+
 TEST(PosixPaths, UsablePathsFitTheSystemsLimits) {
   PosixFileSystem files;
   const std::string longestPart(NAME_MAX, 'a');

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_platform.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace dl::fake {
 
@@ -75,8 +76,20 @@ int FakeTerminal::ReadChar() {
   return c;
 }
 
-std::uint32_t FakeFileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
+const std::string& FakeFileSystem::FileOf(const std::string& name) const {
+  const auto same = sameFileAs.find(name);
+  return same == sameFileAs.end() ? name : same->second;
+}
+
+std::optional<platform::FileIdentity> FakeFileSystem::IdentityOf(const std::string& asked) {
+  const std::string& name = FileOf(asked);
+  if (!files.contains(name) && !written.contains(name)) return std::nullopt;
+  return platform::FileIdentity{1, std::hash<std::string>{}(name)};
+}
+
+std::uint32_t FakeFileSystem::ReadWholeFile(const std::string& asked, std::size_t limit,
                                             std::vector<std::uint8_t>& out) {
+  const std::string& name = FileOf(asked);
   out.clear();
   if (const auto failure = readFailures.find(name); failure != readFailures.end())
     return failure->second;
@@ -110,8 +123,9 @@ class FakeWritableFile final : public platform::WritableFile {
 
 }  // namespace
 
-std::unique_ptr<platform::WritableFile> FakeFileSystem::CreateExclusive(const std::string& name,
+std::unique_ptr<platform::WritableFile> FakeFileSystem::CreateExclusive(const std::string& asked,
                                                                         std::uint32_t& error) {
+  const std::string& name = FileOf(asked);
   if (refused.contains(name)) {
     error = 13;
     return nullptr;

@@ -63,6 +63,8 @@ class FakeFileSystem final : public platform::FileSystem {
                               std::vector<std::uint8_t>& out) override;
   std::unique_ptr<platform::WritableFile> CreateExclusive(const std::string& name,
                                                           std::uint32_t& error) override;
+  // A name in `files` or `written` is a file; another name in `sameFileAs` is that file too.
+  std::optional<platform::FileIdentity> IdentityOf(const std::string& name) override;
   std::string CurrentDirectory() override { return currentDirectory; }
   bool IsUsablePath(std::string_view name) override;
   std::string_view PathSeparators() override { return "/"; }
@@ -78,8 +80,14 @@ class FakeFileSystem final : public platform::FileSystem {
   std::map<std::string, std::uint32_t> readFailures;
   // These names can be read this many more times; then they are gone (a file removed during a run).
   std::map<std::string, int> readsLeft;
+  // Names that reach the file of another name (a link, another spelling of its path): what is
+  // read or written through them is that file's.
+  std::map<std::string, std::string> sameFileAs;
   std::string currentDirectory = "/work";
   std::size_t pathLimit = 4095;
+
+ private:
+  const std::string& FileOf(const std::string& name) const;
 };
 
 class FakeSystem final : public platform::System {

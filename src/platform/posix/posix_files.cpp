@@ -167,6 +167,13 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateExclusive(const std::string
   return std::make_unique<PosixWritableFile>(fd.release());
 }
 
+std::optional<FileIdentity> PosixFileSystem::IdentityOf(const std::string& name) {
+  struct stat info {};
+  if (stat(name.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 std::string PosixFileSystem::CurrentDirectory() {
   std::string buffer(256, '\0');
   for (;;) {

@@ -135,6 +135,20 @@ std::unique_ptr<WritableFile> Win32FileSystem::CreateExclusive(const std::string
   return std::make_unique<Win32WritableFile>(file.release());
 }
 
+std::optional<FileIdentity> Win32FileSystem::IdentityOf(const std::string& name) {
+  if (IsWin32DeviceName(name)) return std::nullopt;
+  // Opened for its attributes only and sharing everything, so that a file another program holds
+  // open can still be told apart; FILE_FLAG_BACKUP_SEMANTICS lets a directory be looked at too.
+  Handle file(CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+  return FileIdentity{info.dwVolumeSerialNumber,
+                      (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 std::string Win32FileSystem::CurrentDirectory() {
   std::string buffer(MAX_PATH, '\0');
   for (int attempt = 0; attempt < 4; ++attempt) {
