@@ -43,10 +43,11 @@ class Clock {
 class Terminal {
  public:
   virtual ~Terminal() = default;
-  // Writes the text at once, holding nothing back. Text is written with "\n" line ends, and they
-  // reach the console, or the file or pipe standard output was redirected to, as the C runtime's
-  // text mode writes them: unchanged on POSIX systems, each "\n" as CR LF on Windows (also one
-  // with a CR in front of it, as in a system text that ends in CR LF). Text that cannot be written
+  // Writes the text (UTF-8) at once, holding nothing back. Text is written with "\n" line ends,
+  // and they reach the console, or the file or pipe standard output was redirected to, as the C
+  // runtime's text mode writes them: unchanged on POSIX systems, each "\n" as CR LF on Windows
+  // (also one with a CR in front of it). A Windows console window is given the text in UTF-16,
+  // whatever its code page; a file or a pipe gets the UTF-8 bytes. Text that cannot be written
   // (a pipe whose reader has gone, as after `| head`) is dropped: a console that cannot be written
   // to never stops a run. After a second request to stop, a write that blocks is given up.
   virtual void Write(std::string_view text) = 0;
@@ -77,6 +78,22 @@ inline constexpr std::uint32_t kErrorEmptyPortVariable = 0x20000005;  // a port'
 inline constexpr std::uint32_t kErrorSymbolicLink = 0x20000006;       // a link, not the file
 inline constexpr std::uint32_t kErrorDeviceName =
     0x20000007;  // a name the system keeps for a device
+inline constexpr std::uint32_t kErrorDirectory = 0x20000008;  // a folder where a file is wanted
+
+// True for the codes above: they are not the system's, and are never shown as a number of its.
+inline constexpr bool IsPlatformErrorCode(std::uint32_t code) {
+  return (code & 0x20000000u) != 0;
+}
+
+// The command interpreter an operator types a command line into, whose quoting rules a command
+// the program prints for them to type follows: a POSIX shell, or the Windows Command Prompt
+// (cmd.exe). The host's own is kHostCommandShell.
+enum class CommandShell { kPosix, kCmd };
+#if defined(_WIN32)
+inline constexpr CommandShell kHostCommandShell = CommandShell::kCmd;
+#else
+inline constexpr CommandShell kHostCommandShell = CommandShell::kPosix;
+#endif
 
 // What the system says a file is, whatever name reaches it: the device and inode on POSIX, the
 // volume serial number and file index on Windows. Two names with the same identity are one file (a
@@ -91,18 +108,21 @@ struct FileIdentity {
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // Opens an existing file for reading without sharing, reads at most `limit` bytes of it into
-  // `out` and closes it. Returns 0, or an error code for System::ErrorTextFor (out is then empty):
-  // the system's own, or one of the codes above for a file that is not a regular file (nothing but
-  // a regular file is ever opened for reading: a FIFO or a device could keep the program waiting
-  // for ever, or deliver bytes without end) or that another program holds locked. A file system
-  // that offers no locks does not stop the read. On Windows a name the system keeps for a device
-  // (CON, NUL, COM2, LPT1, with any extension, in any directory) is refused with kErrorDeviceName
-  // before anything is opened: opening COM2 would take that serial port.
+  // Opens an existing file for reading, reads at most `limit` bytes of it into `out` and closes
+  // it. Other programs may read the file meanwhile (an editor or a viewer that has it open), never
+  // write it. Returns 0, or an error code for System::ErrorTextFor (out is then empty): the
+  // system's own, or one of the codes above for a file that is not a regular file (nothing but a
+  // regular file is ever opened for reading: a FIFO or a device could keep the program waiting for
+  // ever, or deliver bytes without end) or that another program holds locked. A file system that
+  // offers no locks does not stop the read. On Windows a name the system keeps for a device (CON,
+  // NUL, COM2, LPT1, with any extension, in any directory) is refused with kErrorDeviceName before
+  // anything is opened: opening COM2 would take that serial port; a folder is refused with
+  // kErrorDirectory. Names are UTF-8; on Windows a path of 260 characters or more is reached too.
   virtual std::uint32_t ReadWholeFile(const std::string& name, std::size_t limit,
                                       std::vector<std::uint8_t>& out) = 0;
   // Creates or replaces the regular file `name` (relative to the current directory unless it is
-  // absolute) for exclusive writing; a new file gets the user's default permissions (the umask).
+  // absolute) for exclusive writing: other programs may read it while it is written, none may
+  // write it. A new file gets the user's default permissions (the umask).
   // Returns nullptr and sets `error`, as ReadWholeFile does, when that is refused (also when this
   // process already holds the file open). A symbolic link (on Windows any reparse point) in the
   // name's place is refused with kErrorSymbolicLink, dangling or not, and nothing it points to is
@@ -132,7 +152,8 @@ struct OsVersion {
   std::string systemName;
 };
 
-// The system's text for an error code, or the code of the failure to get it.
+// The system's text for an error code, without a line end of its own, or the code of the failure
+// to get it.
 struct ErrorText {
   bool found = false;
   std::string text;
@@ -155,9 +176,9 @@ class System {
   virtual PriorityResult RaisePriorityToRealTime() = 0;
   // How the operator knows a request to stop (Clock::StopSignal): "Ctrl-C (SIGINT)", say.
   virtual std::string StopSignalName(int signal) = 0;
-  // The value of the environment variable `name` (empty when set but empty), or nothing when it
-  // is not set. download takes one setting from its environment, the trace file's name; every
-  // other one comes from its command line.
+  // The value of the environment variable `name` (empty when set but empty; UTF-8), or nothing
+  // when it is not set. download takes one setting from its environment, the trace file's name;
+  // every other one comes from its command line.
   virtual std::optional<std::string> EnvironmentVariable(const std::string& name) = 0;
 };
 

@@ -80,6 +80,7 @@ TEST(PosixSystem, ThePlatformsOwnCodesSayWhatIsWrongAndSystemCodesKeepTheirTexts
       {platform::kErrorLockedByAnother, "The file is locked by another program."},
       {platform::kErrorEmptyPortVariable,
        "The environment variable that names the serial device is set but empty."},
+      {platform::kErrorDirectory, "A directory, not a file."},
       {ENOENT, "No such file or directory"},
       {EINVAL, "Invalid argument"},
       {EISDIR, "Is a directory"},

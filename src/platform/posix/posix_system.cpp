@@ -98,6 +98,8 @@ ErrorText PosixSystem::ErrorTextFor(std::uint32_t code) {
       return {true, "A symbolic link: it is never written through.", 0};
     case kErrorDeviceName:
       return {true, "A name the system keeps for a device: not a file.", 0};
+    case kErrorDirectory:
+      return {true, "A directory, not a file.", 0};
     default:
       break;
   }

@@ -6,6 +6,7 @@
 
 #include "platform/win32/win32_parts.h"
 #include "platform/win32/win32_rules.h"
+#include "platform/win32/win32_text.h"
 
 namespace dl::platform {
 
@@ -43,6 +44,17 @@ std::uint32_t RefuseUnlessDiskFile(HANDLE handle) {
   }
 }
 
+// Why `path` could not be opened: a folder in a file's place is refused by the system as "Access
+// denied.", which would send the operator looking for rights; it is named for what it is.
+std::uint32_t OpenFailure(const std::wstring& path) {
+  const DWORD error = GetLastError();
+  if (error != ERROR_ACCESS_DENIED) return error;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return kErrorDirectory;
+  return error;
+}
+
 class Win32WritableFile final : public WritableFile {
  public:
   explicit Win32WritableFile(HANDLE handle) : handle_(handle) {}
@@ -69,14 +81,16 @@ class Win32WritableFile final : public WritableFile {
 std::uint32_t Win32FileSystem::ReadWholeFile(const std::string& name, std::size_t limit,
                                              std::vector<std::uint8_t>& out) {
   out.clear();
-  // Before anything is opened: CreateFileA on COM2 would take that serial port, on CON wait for
+  // Before anything is opened: CreateFileW on COM2 would take that serial port, on CON wait for
   // the console.
   if (IsWin32DeviceName(name)) return kErrorDeviceName;
-  // No sharing: a file that another program holds open fails with a sharing violation, whose
-  // text says so, and nobody changes the file while we read it.
-  Handle file(CreateFileA(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+  // Shared with readers: a LIF that an editor, a viewer or a virus scanner has open is read as on
+  // any other system. Not with writers: nobody changes the file while we read it, and one that a
+  // program holds open for writing fails with a sharing violation, whose text says so.
+  const std::wstring path = FileCallPath(name);
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return GetLastError();
+  if (!file.valid()) return OpenFailure(path);
   if (const std::uint32_t error = RefuseUnlessDiskFile(file.get()); error != 0) return error;
 
   LARGE_INTEGER size{};
@@ -105,19 +119,23 @@ std::unique_ptr<WritableFile> Win32FileSystem::CreateExclusive(const std::string
   }
   // A symbolic link, junction or other reparse point in the name's place is refused: writing
   // through it would empty whatever it leads to.
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const std::wstring path = FileCallPath(name);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     error = kErrorSymbolicLink;
     return nullptr;
   }
-  // Created or opened, without sharing: a second creation while we hold it (another program, or
-  // this one) fails with a sharing violation before anything is emptied. The reparse point itself
-  // is opened, never what it leads to, should one have taken the name since the look above; the
-  // file is emptied only once it is known to be ours and plain.
-  Handle file(CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  // Created or opened, shared with readers alone: the operator may look into the log or the trace
+  // while the run writes it, but a second creation while we hold it (another program, or this
+  // one) fails with a sharing violation before anything is emptied, as does one while another
+  // program writes the file. The reparse point itself is opened, never what it leads to, should
+  // one have taken the name since the look above; the file is emptied only once it is known to be
+  // ours and plain.
+  Handle file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                          nullptr));
   if (!file.valid()) {
-    error = GetLastError();
+    error = OpenFailure(path);
     return nullptr;
   }
   error = RefuseUnlessDiskFile(file.get());
@@ -139,7 +157,7 @@ std::optional<FileIdentity> Win32FileSystem::IdentityOf(const std::string& name)
   if (IsWin32DeviceName(name)) return std::nullopt;
   // Opened for its attributes only and sharing everything, so that a file another program holds
   // open can still be told apart; FILE_FLAG_BACKUP_SEMANTICS lets a directory be looked at too.
-  Handle file(CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+  Handle file(CreateFileW(FileCallPath(name).c_str(), FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return std::nullopt;
@@ -150,15 +168,15 @@ std::optional<FileIdentity> Win32FileSystem::IdentityOf(const std::string& name)
 }
 
 std::string Win32FileSystem::CurrentDirectory() {
-  std::string buffer(MAX_PATH, '\0');
+  std::wstring buffer(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 4; ++attempt) {
-    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (length == 0) return {};
     if (length < buffer.size()) {
       buffer.resize(length);
-      return buffer;
+      return Utf8Text(buffer);
     }
-    buffer.assign(length, '\0');  // the size needed, its NUL included
+    buffer.assign(length, L'\0');  // the size needed, its NUL included
   }
   return {};
 }

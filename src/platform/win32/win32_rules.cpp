@@ -1,11 +1,23 @@
 #include "platform/win32/win32_rules.h"
 
+#include <array>
+
 namespace dl::platform {
 
 namespace {
 
 constexpr std::size_t kMaxPath = 260;       // the terminating NUL included
-constexpr std::size_t kMaxComponent = 255;  // one directory or file name
+constexpr std::size_t kMaxComponent = 255;  // one directory or file name, in UTF-16 units
+// The longest path the extended-length form reaches, its NUL included; "\\?\UNC\" takes 8.
+constexpr std::size_t kMaxExtendedPath = 32767;
+constexpr std::size_t kExtendedPrefixRoom = 8;
+
+// The largest buffer the message formatter fills (64 KiB), and a first one that holds every
+// system text in every language without asking twice.
+constexpr std::array<std::uint32_t, 2> kSystemTextCapacities{1024, 65536};
+constexpr std::uint32_t kInsufficientBuffer = 122;  // ERROR_INSUFFICIENT_BUFFER
+
+constexpr char16_t kReplacement = 0xFFFD;
 
 char Upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -19,17 +31,122 @@ bool SameLetters(std::string_view text, std::string_view upper) {
   return true;
 }
 
-// The digits after COM and LPT that make a device name: 1 to 9, and the superscripts one, two and
-// three of the ANSI code page, which the system takes for them.
-bool IsDeviceDigit(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return (c >= '1' && c <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
+// The digit after COM and LPT that makes a device name: 1 to 9, and the superscripts one, two and
+// three (U+00B9, U+00B2, U+00B3), which the system takes for them.
+bool IsDeviceDigit(std::string_view digit) {
+  if (digit.size() == 1) return digit[0] >= '1' && digit[0] <= '9';
+  return digit == "\xC2\xB9" || digit == "\xC2\xB2" || digit == "\xC2\xB3";
+}
+
+bool IsHighSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void AppendUtf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t code) {
+  if (code < 0x10000) {
+    out += static_cast<char16_t>(code);
+    return;
+  }
+  code -= 0x10000;
+  out += static_cast<char16_t>(0xD800 | (code >> 10));
+  out += static_cast<char16_t>(0xDC00 | (code & 0x3FF));
+}
+
+// The code point of the UTF-8 sequence at `at`, and how many bytes it takes; nothing (0 bytes)
+// when the bytes there are no sequence: a stray continuation byte, a sequence cut short, an
+// overlong form or a value beyond U+10FFFF. The three-byte form of a surrogate is taken (see
+// Utf8FromUtf16).
+std::size_t DecodeUtf8(std::string_view text, std::size_t at, char32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  char32_t minimum = 0;
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    code = lead & 0x1F;
+    minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    code = lead & 0x0F;
+    minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    code = lead & 0x07;
+    minimum = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  if (code < minimum || code > 0x10FFFF) return 0;
+  return length;
 }
 
 }  // namespace
 
 std::string ComDeviceName(unsigned port) {
   return "\\\\.\\COM" + std::to_string(port);
+}
+
+std::string Utf8FromUtf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t code = text[i];
+    if (IsHighSurrogate(code) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    AppendUtf8(out, code);
+  }
+  return out;
+}
+
+std::u16string Utf16FromUtf8(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, at, code);
+    if (length == 0) {
+      out += kReplacement;
+      ++at;
+      continue;
+    }
+    AppendUtf16(out, code);
+    at += length;
+  }
+  return out;
 }
 
 std::string ToTextModeLineEnds(std::string_view text) {
@@ -40,6 +157,62 @@ std::string ToTextModeLineEnds(std::string_view text) {
     out += c;
   }
   return out;
+}
+
+std::u16string ConsoleText(std::string_view text) {
+  return Utf16FromUtf8(ToTextModeLineEnds(text));
+}
+
+std::string TidySystemText(std::string_view text) {
+  while (!text.empty() &&
+         (text.back() == '\r' || text.back() == '\n' || text.back() == ' ' || text.back() == '\t'))
+    text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+ErrorText ReadSystemText(const SystemTextSource& source) {
+  SystemTextAnswer answer;
+  for (const std::uint32_t capacity : kSystemTextCapacities) {
+    std::u16string buffer(capacity, u'\0');
+    answer = source(buffer.data(), capacity);
+    if (answer.length > 0 && answer.length < capacity) {
+      buffer.resize(answer.length);
+      return {true, TidySystemText(Utf8FromUtf16(buffer)), 0};
+    }
+    if (answer.length == 0 && answer.error != kInsufficientBuffer) break;
+  }
+  return {false, {}, answer.length == 0 ? answer.error : kInsufficientBuffer};
+}
+
+bool IsUsableWin32Path(std::string_view name) {
+  if (name.empty()) return false;
+  if (name.find('\0') != std::string_view::npos) return false;
+  if (Utf16FromUtf8(name).size() >= kMaxExtendedPath - kExtendedPrefixRoom) return false;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (Utf16FromUtf8(name.substr(start, end - start)).size() > kMaxComponent) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool NeedsExtendedLengthForm(std::u16string_view fullPath) {
+  return fullPath.size() + 1 > kMaxPath;
+}
+
+std::u16string ExtendedLengthForm(std::u16string_view fullPath) {
+  if (fullPath.starts_with(u"\\\\?\\") || fullPath.starts_with(u"\\\\.\\"))
+    return std::u16string(fullPath);
+  if (fullPath.starts_with(u"\\\\")) return u"\\\\?\\UNC\\" + std::u16string(fullPath.substr(2));
+  return u"\\\\?\\" + std::u16string(fullPath);
 }
 
 bool IsWin32DeviceName(std::string_view name) {
@@ -57,22 +230,9 @@ bool IsWin32DeviceName(std::string_view name) {
        {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
     if (SameLetters(base, device)) return true;
   }
-  return base.size() == 4 &&
+  return base.size() >= 4 &&
          (SameLetters(base.substr(0, 3), "COM") || SameLetters(base.substr(0, 3), "LPT")) &&
-         IsDeviceDigit(base[3]);
-}
-
-bool IsUsableWin32Path(std::string_view name) {
-  if (name.empty() || name.size() >= kMaxPath) return false;
-  if (name.find('\0') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (end - start > kMaxComponent) return false;
-    start = end + 1;
-  }
-  return true;
+         IsDeviceDigit(base.substr(3));
 }
 
 }  // namespace dl::platform

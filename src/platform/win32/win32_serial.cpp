@@ -19,11 +19,15 @@ std::unique_ptr<SerialPort> Win32SerialPorts::Open(const std::string& device,
 
 // A port that exists but is refused is almost always held by another program (a terminal program
 // left open); Windows reports that as access denied, which would send the operator looking for
-// rights instead.
+// rights instead. A port that is not there is most often another number: the Device Manager
+// lists the ones there are.
 std::string Win32SerialPorts::OpenFailureAdvice(const std::string& device, std::uint32_t error) {
   const std::string name = device.starts_with("\\\\.\\") ? device.substr(4) : device;
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
     return "Another program may be using " + name + "; close it and try again.";
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+    return "This computer has no " + name +
+           ": the Device Manager (devmgmt.msc) lists its ports under Ports (COM & LPT).";
   return {};
 }
 

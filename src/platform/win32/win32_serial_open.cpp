@@ -2,6 +2,7 @@
 // which one it was.
 #include "platform/win32/win32_rules.h"
 #include "platform/win32/win32_serial_port.h"
+#include "platform/win32/win32_text.h"
 
 namespace dl::platform {
 
@@ -38,7 +39,7 @@ std::unique_ptr<SerialPort> OpenWin32SerialDevice(const std::string& device,
 
   // No sharing: a second program on the same line would interleave its bytes with ours.
   // Synchronous (not overlapped): every request waits for its own end, bounded by the time-outs.
-  PortHandle port(CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+  PortHandle port(CreateFileW(WideText(device).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr));
   if (!port) return fail(SerialOpenStep::kOpen);
 

@@ -11,9 +11,42 @@ namespace dl::platform {
 
 namespace {
 
+// The most one WriteConsoleW request is given: consoles of older systems refuse large requests.
+constexpr std::size_t kConsoleChunkUnits = 8192;
+
 // No handle at all when the program was started without that stream.
 bool Usable(HANDLE handle) {
   return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// A console window takes UTF-16, whatever code page it shows: names and system texts outside
+// ASCII read right.
+void WriteToConsole(HANDLE console, std::string_view text) {
+  const std::u16string units = ConsoleText(text);
+  std::u16string_view left = units;
+  while (!left.empty()) {
+    std::size_t chunk = std::min(left.size(), kConsoleChunkUnits);
+    // A character of two units stays whole.
+    if (chunk < left.size() && left[chunk - 1] >= 0xD800 && left[chunk - 1] <= 0xDBFF) --chunk;
+    const std::wstring wide(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(chunk));
+    DWORD written = 0;
+    if (!WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ||
+        written == 0)
+      return;
+    left.remove_prefix(std::min<std::size_t>(written, chunk));
+  }
+}
+
+// A file or a pipe gets the UTF-8 bytes, as on every other system.
+void WriteBytes(HANDLE out, std::string_view text) {
+  const std::string bytes = ToTextModeLineEnds(text);
+  std::string_view left = bytes;
+  while (!left.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left.size(), 65536));
+    if (!WriteFile(out, left.data(), chunk, &written, nullptr) || written == 0) return;
+    left.remove_prefix(written);
+  }
 }
 
 }  // namespace
@@ -25,14 +58,11 @@ void Win32Terminal::Write(std::string_view text) {
   const HANDLE out =
       GetStdHandle(stream_ == ConsoleStream::kError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   if (!Usable(out)) return;
-  const std::string bytes = ToTextModeLineEnds(text);
-  std::string_view left = bytes;
-  while (!left.empty()) {
-    DWORD written = 0;
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(left.size(), 65536));
-    if (!WriteFile(out, left.data(), chunk, &written, nullptr) || written == 0) return;
-    left.remove_prefix(written);
-  }
+  DWORD mode = 0;
+  if (GetConsoleMode(out, &mode))
+    WriteToConsole(out, text);
+  else
+    WriteBytes(out, text);
 }
 
 void Win32Terminal::Flush() {
