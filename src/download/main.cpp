@@ -4,8 +4,22 @@
 #include "download/download_main.h"
 #include "platform/host_platform.h"
 
-int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv, argv + argc);
+namespace {
+
+int Run(const std::vector<std::string>& args) {
   dl::platform::HostPlatform host;
   return dl::DownloadMain(host.Get(), args);
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The command line in UTF-16: a file name outside the ANSI code page arrives whole.
+int wmain(int argc, wchar_t** argv) {
+  return Run(dl::platform::ArgumentsFromUtf16(argc, argv));
+}
+#else
+int main(int argc, char** argv) {
+  return Run(std::vector<std::string>(argv, argv + argc));
+}
+#endif

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -24,5 +26,11 @@ class HostPlatform {
   std::unique_ptr<Parts> parts_;
   std::unique_ptr<Platform> platform_;
 };
+
+#if defined(_WIN32)
+// The command line as Windows hands it to wmain, in UTF-16, as the UTF-8 texts the program works
+// with: every file name reaches the program whole, whatever the system's ANSI code page holds.
+std::vector<std::string> ArgumentsFromUtf16(int argc, wchar_t** argv);
+#endif
 
 }  // namespace dl::platform

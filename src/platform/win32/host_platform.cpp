@@ -2,6 +2,7 @@
 
 #include "platform/win32/win32_parts.h"
 #include "platform/win32/win32_stop.h"
+#include "platform/win32/win32_text.h"
 
 namespace dl::platform {
 
@@ -26,6 +27,14 @@ HostPlatform::~HostPlatform() = default;
 
 Terminal& HostPlatform::ErrorStream() {
   return parts_->errors;
+}
+
+std::vector<std::string> ArgumentsFromUtf16(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  args.reserve(argc > 0 ? static_cast<std::size_t>(argc) : 0);
+  for (int i = 0; i < argc; ++i)
+    args.push_back(Utf8Text(argv[i]));
+  return args;
 }
 
 }  // namespace dl::platform
