@@ -1,6 +1,7 @@
 #include "download/rewrite_advice.h"
 
 #include "console/console.h"
+#include "console/shell_words.h"
 #include "console/visible_text.h"
 #include "update/image_checks.h"
 
@@ -8,19 +9,18 @@ namespace dl {
 
 namespace {
 
-// One word of the command line as the operator types it again: in double quotes when it holds a
-// blank (both shells and the Windows console take that), its control characters made visible.
-std::string Word(std::string_view text) {
-  const std::string visible = VisibleText(text);
-  if (visible.find_first_of(" \t") == std::string::npos) return visible;
-  return "\"" + visible + "\"";
+// One word of the command line as the operator types it again into `shell`: quoted as that shell
+// wants it (a LIF in "R&D" must not end the command at the '&'), its control characters made
+// visible.
+std::string Word(std::string_view text, platform::CommandShell shell) {
+  return ShellWord(VisibleText(text), shell);
 }
 
 // The LIF option: its file as the next word, or attached when the name itself begins like an
 // option (an absolute POSIX path), which the next word could not be.
-std::string LifOption(const std::string& file) {
-  if (file.starts_with('/') || file.starts_with('-')) return Word("/F" + file);
-  return "/F " + Word(file);
+std::string LifOption(const std::string& file, platform::CommandShell shell) {
+  if (file.starts_with('/') || file.starts_with('-')) return Word("/F" + file, shell);
+  return "/F " + Word(file, shell);
 }
 
 }  // namespace
@@ -34,16 +34,17 @@ std::string BoardLabel(BoardTypeId type, std::uint8_t number) {
 }
 
 std::string RewriteCommand(const RunOptions& options, const BoardTarget& request,
-                           std::uint8_t number, int mode, std::uint16_t personality) {
+                           std::uint8_t number, int mode, std::uint16_t personality,
+                           platform::CommandShell shell) {
   std::string command = "download";
   if (options.comPort != 1) command += " /C" + std::to_string(options.comPort);
   if (options.blockSize != 0) command += " /G" + std::to_string(options.blockSize);
   const std::string board = BoardLabel(request.boardType, number);
   if (request.ownFile.empty()) {
-    command += " " + LifOption(options.lifFileName);
+    command += " " + LifOption(options.lifFileName, shell);
     command += " /" + board;
   } else {
-    command += " " + Word("/" + board + request.ownFile);
+    command += " " + Word("/" + board + request.ownFile, shell);
   }
   if (mode == PERSONALITY_NEW)
     command += Format(" /K%s0x%X", board.c_str(), static_cast<unsigned>(personality));

@@ -11,6 +11,7 @@
 
 #include "download/request_lists.h"
 #include "download/run_options.h"
+#include "platform/platform.h"
 
 namespace dl {
 
@@ -21,9 +22,11 @@ std::string BoardLabel(BoardTypeId type, std::uint8_t number);
 // The command line that writes the application image of `request` into board `number` again: the
 // board named on its own (so its version is not asked), from the same file, with the run's port and
 // block size, and with the identity the run gave it (`personality`, when `mode` is
-// PERSONALITY_NEW). "download /F lib.lif /S3", say.
+// PERSONALITY_NEW). "download /F lib.lif /S3", say. Its words are quoted for `shell`, by default
+// the command interpreter of the system the program runs on.
 std::string RewriteCommand(const RunOptions& options, const BoardTarget& request,
-                           std::uint8_t number, int mode, std::uint16_t personality);
+                           std::uint8_t number, int mode, std::uint16_t personality,
+                           platform::CommandShell shell = platform::kHostCommandShell);
 
 // The advice for `board`, one text a line, without line ends.
 std::vector<std::string> RewriteAdvice(std::string_view board, std::string_view command);

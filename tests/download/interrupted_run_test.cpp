@@ -132,7 +132,7 @@ TEST(StopRequest, AnOwnImageBoardIsNamedWithTheCommandThatWritesItsFileAgain) {
   run.fake.serial.stopAfterWriting = fake::FakeSerialPorts::StopAfterWriting{"DL S3", 50, 2};
   const ProgramResult result = run.Run({"/C4", "/G1024", "/S3my sled.img"});
   EXPECT_EQ(result.exitCode, 130);
-  EXPECT_NE(result.output.find(SledAdvice("download /C4 /G1024 \"/S3my sled.img\"")),
+  EXPECT_NE(result.output.find(SledAdvice("download /C4 /G1024 '/S3my sled.img'")),
             std::string::npos)
       << result.output;
 }
