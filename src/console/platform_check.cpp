@@ -4,10 +4,17 @@ namespace dl {
 
 namespace {
 
+// The service pack's text stands between the version and the build; a system without one (every
+// Windows since 8) gets no blank for it.
 void PrintVersionLine(Console& console, const platform::OsVersion& version) {
-  console.Printf("version %d.%d %s (Build %d)\n", static_cast<int>(version.major),
-                 static_cast<int>(version.minor), version.versionText.c_str(),
-                 static_cast<int>(version.build & 0xFFFFu));
+  const int major = static_cast<int>(version.major);
+  const int minor = static_cast<int>(version.minor);
+  const int build = static_cast<int>(version.build & 0xFFFFu);
+  if (version.versionText.empty())
+    console.Printf("version %d.%d (Build %d)\n", major, minor, build);
+  else
+    console.Printf("version %d.%d %s (Build %d)\n", major, minor, version.versionText.c_str(),
+                   build);
 }
 
 }  // namespace

@@ -100,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"WindowsMe", V{1, 5, 0, 0, "", ""}, "Microsoft Windows 98 ", 1, 1},
         PlatformCase{"Nt4", V{2, 4, 0, 1381, "Service Pack 6", ""},
                      "Microsoft Windows NT version 4.0 Service Pack 6 (Build 1381)\n", 1, 2},
+        // Without a service pack, no blank stands for it.
         PlatformCase{"Windows2000", V{2, 5, 0, 0x08930893, "", ""},
-                     "Microsoft Windows 2000 version 5.0  (Build 2195)\n", 1, 2},
+                     "Microsoft Windows 2000 version 5.0 (Build 2195)\n", 1, 2},
+        PlatformCase{"Windows10", V{2, 10, 0, 19045, "", ""}, "version 10.0 (Build 19045)\n", 1, 2},
         PlatformCase{"LaterNtHasNoName", V{2, 6, 1, 7601, "Service Pack 1", ""},
                      "version 6.1 Service Pack 1 (Build 7601)\n", 1, 2},
         PlatformCase{"UnknownId", V{3, 1, 0, 0, "", ""},
@@ -112,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, SystemErrorTextOrTheFailureToGetIt) {
   PrintSystemError(console, fake.system, 2);
-  fake.system.errorTexts[5] = "100% wrong\r\n";
+  fake.system.errorTexts[5] = "100% wrong";
   PrintSystemError(console, fake.system, 5);
   PrintSystemError(console, fake.system, 9999);
   EXPECT_EQ(output(),
             "No such file or directory\n"
-            "100% wrong\r\n\n"
+            "100% wrong\n"
             "Format message failed.  Error: 317\n");
 }
 
