@@ -2,8 +2,9 @@
 // simulated library with the same scenario, from a directory of its own with the same files. The
 // two must print the same text, write the same log file and leave the boards holding the same
 // things. What differs by design is left out of the comparison: the platform line (each system
-// names itself), the system's error texts, the device a port number names, the directory, and
-// the priority line (whether the system grants real-time priority depends on the user's rights).
+// names itself), the system's error texts, the device a port number names, the directory, the
+// advice for a port that is not there (Windows names the Device Manager), and the priority line
+// (whether the system grants real-time priority depends on the user's rights).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -137,12 +138,15 @@ std::string Comparable(const std::string& output, const Outcome& outcome) {
     out += line + "\n";
     if ((line.starts_with("Error opening port: ") || line.starts_with("Error opening (")) &&
         i + 1 < lines.size()) {
-      // A Windows system text ends in CR LF of its own, and the line end after it makes an
-      // empty line.
+      // Without a line end of its own, which would leave a CR before ours and an empty line.
       const bool ownLineEnd = lines[i + 1].ends_with('\r');
-      out += "<system error text>\n";
+      out +=
+          ownLineEnd ? "<system error text with a line end of its own>\n" : "<system error text>\n";
       ++i;
-      if (ownLineEnd && i + 1 < lines.size() && lines[i + 1].empty()) ++i;
+      // Windows points at the Device Manager for a port that is not there.
+      if (line.starts_with("Error opening port: ") && i + 1 < lines.size() &&
+          lines[i + 1].starts_with("This computer has no COM"))
+        ++i;
     }
   }
   out += output.substr(start);

@@ -31,6 +31,8 @@ case "$mode" in
       # COM1 is our link, whatever serial devices the machine has. The device manager reads the
       # ports at start-up (and rewrites dosdevices/ by them), so the server starts once more.
       wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /t REG_SZ /d "$link" /f
+      # Windows 10, whatever this Wine's default: the programs' platform line is checked against it.
+      wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f
       wineserver -k
       wineserver -w
       # Kept running until "down": each program then starts in well under a second.

@@ -89,7 +89,7 @@ TEST(WineStop, NamesWindowsKeepsForDevicesAreRefusedBeforeTheyAreOpened) {
     EXPECT_EQ(result.exitCode, 1) << name << "\n" << result.output;
     EXPECT_TRUE(result.output.ends_with(
         WithCrLf("Error opening (" + WindowsPathOf(dir.path()) + "\\" + name +
-                 "), Error: 536870919\n"
+                 ")\n"
                  "A name Windows keeps for a device (CON, NUL, COM1, ...): not a file.\n")))
         << name << "\n"
         << result.output;
