@@ -154,6 +154,17 @@ TEST(WineNames, ACyrillicFileNameReachesItsFileAndIsPrintedWhole) {
 
   const ProcessResult listed = RunIn(dir, "liftool", {"list", kLibraryName});
   EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  // liftool finds an image beside its manifest, all of them named so ("папка\образ.bin").
+  const std::string folder = "\xD0\xBF\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0";
+  const std::string image = "\xD0\xBE\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB7.bin";
+  std::filesystem::create_directory(dir / folder);
+  dir.Write(folder + "/" + image, AsText(ApplicationImage('M', "5.03.0012")));
+  dir.Write(folder + "/manifest.txt", "library K100\nversion 0x00010200\nentry main file=" + image +
+                                          " flash=0x10000 revision=5.3.12 date=2003-05-14\n");
+  const ProcessResult made =
+      RunIn(dir, "liftool", {"make", folder + "\\" + kLibraryName, folder + "\\manifest.txt"});
+  EXPECT_EQ(made.exitCode, 0) << made.output;
+  EXPECT_TRUE(std::filesystem::exists(dir / (folder + "/" + kLibraryName))) << made.output;
   const ProcessResult surveyed = RunIn(dir, "libinfo", {"--com", "99", "--lif", kLibraryName});
   EXPECT_EQ(surveyed.output.find("cannot read the LIF file"), std::string::npos) << surveyed.output;
 }

@@ -177,14 +177,20 @@ int Make(Files& files, const std::string& outPath, const std::string& manifestPa
     return 1;
   }
 
-  // Image files named relative to the manifest are found beside it.
+  // Image files named relative to the manifest are found beside it. Names are UTF-8 (on Windows
+  // too, where a path made of a plain string would take them for the ANSI code page).
+  const auto asPath = [](const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+  };
   const std::filesystem::path base =
-      fromInput ? std::filesystem::path() : std::filesystem::path(manifestPath).parent_path();
-  const FileReader readImage = [&base, &files](const std::string& name,
-                                               std::vector<std::uint8_t>& bytes,
-                                               std::string& problem) {
-    const std::filesystem::path path(name);
-    const std::string resolved = path.is_absolute() ? name : (base / path).string();
+      fromInput ? std::filesystem::path() : asPath(manifestPath).parent_path();
+  const FileReader readImage = [&base, &files, &asPath](const std::string& name,
+                                                        std::vector<std::uint8_t>& bytes,
+                                                        std::string& problem) {
+    const std::filesystem::path path = asPath(name);
+    const std::u8string joined = (base / path).u8string();
+    const std::string resolved =
+        path.is_absolute() ? name : std::string(joined.begin(), joined.end());
     if (!files.Read(resolved, LIF_IMAGE_MAX_BYTES + 1, bytes, problem)) return false;
     if (bytes.size() > LIF_IMAGE_MAX_BYTES) {
       problem = Format("larger than the %zu bytes a download reads", LIF_IMAGE_MAX_BYTES);
