@@ -6,6 +6,7 @@
 #include "console/exit_cleanup.h"
 #include "console/log_file.h"
 #include "console/platform_check.h"
+#include "console/shell_words.h"
 #include "console/system_error.h"
 #include "console/usage.h"
 #include "console/visible_text.h"
@@ -237,3 +238,35 @@ TEST(VisibleText, ControlCharactersAreEscapedAndEverythingElseStaysAsItIs) {
 
 }  // namespace
 }  // namespace dl::test
+
+namespace dl {
+namespace {
+
+// Words the command lines the program prints are made of, as each command interpreter must get
+// them; the command after an interrupted download shows them in use.
+TEST(ShellWord, EachWordReachesTheProgramAsItIs) {
+  const struct {
+    std::string word;
+    std::string posix;
+    std::string cmd;
+  } cases[] = {
+      {"lib.lif", "lib.lif", "lib.lif"},
+      {"", "''", "\"\""},
+      {"my lib.lif", "'my lib.lif'", "\"my lib.lif\""},
+      {"R&D\\lib.lif", "'R&D\\lib.lif'", "\"R&D\\lib.lif\""},
+      {"a^b|c", "'a^b|c'", "\"a^b|c\""},
+      {"50%", "50%", "\"50\"^%\"\""},
+      {"~/lib.lif", "'~/lib.lif'", "~/lib.lif"},
+      {"it's", "'it'\\''s'", "it's"},
+      {"say \"hi\"", "'say \"hi\"'", "\"say \\\"hi\\\"\""},
+      {"C:\\dir\\", "'C:\\dir\\'", "C:\\dir\\"},
+      {"C:\\my dir\\", "'C:\\my dir\\'", "\"C:\\my dir\\\\\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShellWord(c.word, platform::CommandShell::kPosix), c.posix) << c.word;
+    EXPECT_EQ(ShellWord(c.word, platform::CommandShell::kCmd), c.cmd) << c.word;
+  }
+}
+
+}  // namespace
+}  // namespace dl
