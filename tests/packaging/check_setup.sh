@@ -123,7 +123,7 @@ machine() {
   echo "$sudo" >"$state/sudo"
   echo "$archive" >"$state/archive"
   echo "$install" >"$state/install"
-  rm -rf "$work/bin"
+  rm -rf "${work:?}/bin"
   mkdir "$work/bin"
   for tool in "${all_tools[@]}"; do
     if ! printf '%s\n' "${without[@]}" | grep -qx -- "$tool"; then
@@ -150,7 +150,7 @@ message() {
     "    $*" "Install them with the command below, then run $who again:" \
     "    ${prefix}apt-get update && ${prefix}apt-get install $*"
 }
-apt_options="-q -o DPkg::Lock::Timeout=300"
+apt_options="-q -o DPkg::Lock::Timeout=300 -o Dpkg::Use-Pty=0"
 
 printf '=== the lists\n'
 # Every package missing and no apt-get: the message lists everything each command needs.
