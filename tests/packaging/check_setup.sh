@@ -281,7 +281,7 @@ for command in run test; do
   machine --uid 1000 --without sudo -- nlohmann-json3-dev
   : >"$work/guarded"
   code=0
-  PATH=$work/guard:$PATH DL_SETUP_TOOLS=$work/bin timeout 60 "$top/scripts/$command" \
+  PATH=$work/guard:$PATH DL_SETUP_TOOLS=$work/bin timeout 60 env -u DL_FUZZ_SECONDS "$top/scripts/$command" \
     >"$work/out" 2>"$work/err" </dev/null || code=$?
   check "scripts/$command: exit code 2" same 2 "$code"
   check "scripts/$command: the set-up's message" \
