@@ -4,6 +4,10 @@
 # built, WINDOWS_BUILD (default build-win/) the mingw-w64 tree; a tree that is not there yet is set
 # up and built. Each tree's install_facts.sh (written by CMake from its one list of installed
 # programs) says which programs, manual pages and documents go where, and each is checked:
+#   0. configure without GoogleTest and Google Benchmark: with the tests and the benchmarks off it
+#      succeeds (as scripts/run configures; scripts/package then builds the programs that way),
+#      and with either on, or without the JSON library, it stops naming the Debian package to
+#      install and the option that goes without it;
 #   1. `cmake --install BUILD` into a temporary DESTDIR: every file where the rules put it; the
 #      installed programs' help (download /? ends with 0 and shows the usage text); every manual
 #      page renders with man -l without a warning;
@@ -94,6 +98,38 @@ renders_cleanly() {
 }
 
 step() { printf '\n=== %s\n' "$*"; }
+
+step "configure without the libraries only the tests and the benchmarks need"
+# One scratch tree, configured again for each case: cmake's checks of the compiler run once.
+# configure_says WHAT PACKAGE OPTION [cmake options...]: configure fails, and its message names
+# PACKAGE and OPTION (none: no option goes without it).
+scratch=$work/configure
+without_libraries=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+  --no-warn-unused-cli)
+configure_says() {
+  local what=$1 package=$2 option=$3 message
+  shift 3
+  if cmake -S . -B "$scratch" "$@" >/dev/null 2>"$work/configure.err"; then
+    fail "$what: configure stops"
+    return
+  fi
+  message=$(tr -s '\n ' ' ' <"$work/configure.err")
+  check "$what: configure stops, naming the package $package${option:+ and $option}" \
+    eval 'grep -qF "$package" <<<"$message" && grep -qF -- "$option" <<<"$message"'
+}
+if cmake -S . -B "$scratch" -DBUILD_TESTING=OFF -DDL_BENCH=OFF "${without_libraries[@]}" \
+  >/dev/null 2>"$work/configure.err"; then
+  pass "tests and benchmarks off: configure succeeds without GoogleTest and Google Benchmark"
+else
+  cat "$work/configure.err"
+  fail "tests and benchmarks off: configure succeeds without GoogleTest and Google Benchmark"
+fi
+configure_says "the tests without GoogleTest" libgtest-dev -DBUILD_TESTING=OFF \
+  -DBUILD_TESTING=ON -DDL_BENCH=OFF "${without_libraries[@]}"
+configure_says "the benchmarks without Google Benchmark" libbenchmark-dev -DDL_BENCH=OFF \
+  -DBUILD_TESTING=OFF -DDL_BENCH=ON "${without_libraries[@]}"
+configure_says "the programs without nlohmann/json" nlohmann-json3-dev "" \
+  -DBUILD_TESTING=OFF -DDL_BENCH=OFF -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON --no-warn-unused-cli
 
 # A tree that is not there yet is set up as scripts/test sets it up, and only what is installed is
 # built.
