@@ -48,22 +48,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"/F", "lib.lif", "/M", "/S1s1.img", "/O"},
                      "missing",
                      "s1.img",
-                     "Error opening (/work\\s1.img), Error: 2\nNo such file or directory\n"},
+                     "Error opening (/work/s1.img), Error: 2\nNo such file or directory\n"},
         UnusableFile{"MissingLifWithAnOwnImage",
                      {"/F", "lib.lif", "/S1s1.img", "/M", "/O"},
                      "missing",
                      "lib.lif",
-                     "Error opening (/work\\lib.lif), Error: 2\nNo such file or directory\n"},
+                     "Error opening (/work/lib.lif), Error: 2\nNo such file or directory\n"},
         UnusableFile{"FifoAsOwnImage",
                      {"/S1s1.img", "/O"},
                      "fifo",
                      "s1.img",
-                     "Error opening (/work\\s1.img), Error: 536870913\nA FIFO.\n"},
+                     "Error opening (/work/s1.img), Error: 536870913\nA FIFO.\n"},
         UnusableFile{"DeviceAsOwnImage",
                      {"/F", "lib.lif", "/M", "/S2s1.img", "/O"},
                      "device",
                      "s1.img",
-                     "Error opening (/work\\s1.img), Error: 536870914\nA device.\n"},
+                     "Error opening (/work/s1.img), Error: 536870914\nA device.\n"},
         UnusableFile{"EmptyOwnImage",
                      {"/S1s1.img", "/O"},
                      "empty",
@@ -79,7 +79,7 @@ TEST(FileDuringTheRun, AnOwnImageThatGoesAwayFailsItsRequestAndTheRunGoesOn) {
   const ProgramResult result = run.Run({"/S1s1.img", "/F", "lib.lif", "/D", "/O"});
   EXPECT_EQ(result.exitCode, 2) << result.output;
   EXPECT_NE(result.output.find("-------------------------------------\n"
-                               "Error opening (/work\\s1.img), Error: 2\n"
+                               "Error opening (/work/s1.img), Error: 2\n"
                                "No such file or directory\n"
                                "Error: Skipping board 'S1': its file could not be read.\n"
                                "COMMAND: Application Download[lib.lif] -> Board 'D'\n"),
@@ -131,7 +131,7 @@ TEST_P(LogInAnotherFilesPlace, EndsTheRunWithOneAndSaysWhy) {
   const ProgramResult result = run.Run({"/O", "/F", "lib.lif"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output,
-            "Cannot create download output file (/work\\DL_ApplOutput.txt).\n"
+            "Cannot create download output file (/work/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n" +
                 GetParam().reason +
                 "\nError: DL_ApplOutput.txt is not a regular file here; remove it, or run "

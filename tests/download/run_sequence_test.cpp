@@ -172,7 +172,7 @@ TEST(WholeRun, AFileThatCannotBeOpenedEndsTheRunWithOneBeforeThePortIsOpened) {
   const ProgramResult result = run.Run({"/F", "lib.lif", "/O"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output,
-            "Error opening (/work\\lib.lif), Error: 2\n"
+            "Error opening (/work/lib.lif), Error: 2\n"
             "No such file or directory\n");
   EXPECT_EQ(run.fake.serial.opens, 0);
   EXPECT_EQ(run.Log(), "");

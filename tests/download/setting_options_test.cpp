@@ -247,7 +247,7 @@ TEST(LogFileOption, ASecondCreationFailsAndTheRunGoesOnWithoutLog) {
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/O", "/o", "/C2"}), Step::kGoOn);
   EXPECT_EQ(harness.fake.terminal.output,
-            "Cannot create download output file (/work\\DL_ApplOutput.txt).\n"
+            "Cannot create download output file (/work/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n");
   EXPECT_FALSE(harness.run().options.logEnabled);
   EXPECT_EQ(harness.run().options.log, nullptr);
@@ -260,7 +260,7 @@ TEST(LogFileOption, ARefusedCreationIsReportedAndTheRunGoesOn) {
   harness.fake.files.currentDirectory = "/data/100%s";
   ASSERT_EQ(harness.ReadOnly({"/o"}), Step::kGoOn);
   EXPECT_EQ(harness.fake.terminal.output,
-            "Cannot create download output file (/data/100%s\\DL_ApplOutput.txt).\n"
+            "Cannot create download output file (/data/100%s/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n");
   EXPECT_FALSE(harness.run().options.logEnabled);
 }

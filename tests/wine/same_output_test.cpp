@@ -2,8 +2,9 @@
 // simulated library with the same scenario, from a directory of its own with the same files. The
 // two must print the same text, write the same log file and leave the boards holding the same
 // things. What differs by design is left out of the comparison: the platform line (each system
-// names itself), the system's error texts, the device a port number names, the directory, and
-// the priority line (whether the system grants real-time priority depends on the user's rights).
+// names itself), the system's error texts, the device a port number names, the directory (and the
+// separator after it), and the priority line (whether the system grants real-time priority depends
+// on the user's rights).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -134,6 +135,8 @@ std::string Comparable(const std::string& output, const Outcome& outcome) {
     if (std::regex_match(line, priorityLine)) continue;
     ReplaceAll(line, outcome.missingDevice, "<port 99>");  // first: it may lie in the directory
     ReplaceAll(line, outcome.directory, "<directory>");
+    // Each system joins a directory and a name with its own separator.
+    ReplaceAll(line, "<directory>\\", "<directory>/");
     out += line + "\n";
     if ((line.starts_with("Error opening port: ") || line.starts_with("Error opening (")) &&
         i + 1 < lines.size()) {
