@@ -6,6 +6,7 @@
 #include "console/platform_check.h"
 #include "console/system_error.h"
 #include "console/usage.h"
+#include "console/visible_text.h"
 #include "download/file_arguments.h"
 
 namespace dl {
@@ -32,31 +33,39 @@ Step HandleRunCommandOption(Run& run) {
   return Step::kGoOn;
 }
 
-std::uint8_t ReadPortNumber(std::string_view text) {
+std::optional<std::uint8_t> ReadPortNumber(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && IsBlank(text[at]))
     ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Only the low 8 bits are kept, so the digits are summed modulo 256: no overflow, however long.
+  if (at < text.size() && text[at] == '+') ++at;
+  const std::size_t firstDigit = at;
   unsigned value = 0;
   while (at < text.size() && IsDecimalDigit(text[at])) {
-    value = (value * 10 + static_cast<unsigned>(text[at] - '0')) & 0xFFu;
+    value = value * 10 + static_cast<unsigned>(text[at] - '0');
+    if (value > kHighestComPort) return std::nullopt;  // and no overflow, however long
     ++at;
   }
-  if (negative) value = (0x100u - value) & 0xFFu;
+  if (at == firstDigit) return std::nullopt;
+  while (at < text.size() && IsBlank(text[at]))
+    ++at;
+  if (at != text.size() || value < kLowestComPort) return std::nullopt;
   return static_cast<std::uint8_t>(value);
 }
 
-Step HandleComPortOption(Run& run, char /*letter*/, OptionArgument argument) {
+Step HandleComPortOption(Run& run, char letter, OptionArgument argument) {
   if (!argument) {
     run.console.Printf("Communication port option requires a port number specifier.\n\n");
     return Step::kEndFailure;
   }
-  run.options.comPort = ReadPortNumber(*argument);
+  const std::optional<std::uint8_t> port = ReadPortNumber(*argument);
+  if (!port) {
+    run.console.Printf(
+        "Error: The port number '%s' with the '%c' option is not a port: give a decimal number "
+        "from %u to %u.\n",
+        VisibleText(*argument).c_str(), letter, kLowestComPort, kHighestComPort);
+    return Step::kEndFailure;
+  }
+  run.options.comPort = *port;
   return Step::kGoOn;
 }
 
