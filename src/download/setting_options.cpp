@@ -135,7 +135,11 @@ Step HandleBlockSizeOption(Run& run, OptionArgument argument) {
   return Step::kGoOn;
 }
 
-Step HandleLogFileOption(Run& run) {
+namespace {
+
+// Creates (or empties) the log file now. A file the system refuses (no permission, held by
+// another program) lets the run go on without the log.
+Step CreateLogFile(Run& run) {
   run.options.logEnabled = true;
   std::uint32_t error = 0;
   run.options.log = CreateOutputFile(run.console, run.platform.files, error);
@@ -153,6 +157,38 @@ Step HandleLogFileOption(Run& run) {
     }
   }
   return Step::kGoOn;
+}
+
+}  // namespace
+
+Step HandleLogFileOption(Run& run) {
+  if (run.options.logPending) {
+    // The first O has the file; a second one is refused as a second creation of a file held
+    // without sharing is, and the run goes on without a log. The file is left as it is.
+    SayLogFileNotCreated(run.console, run.platform.files);
+    run.console.Printf("Could not create output file, check permissions.\n");
+    run.options.logPending = false;
+    run.options.logEnabled = false;
+    return Step::kGoOn;
+  }
+  // A new file is created at once. One that is there already may be a file this run reads
+  // (/S1DL_ApplOutput.txt): it waits for the whole command line.
+  if (!run.options.log && run.platform.files.IdentityOf(kLogFileName)) {
+    run.options.logEnabled = true;
+    run.options.logPending = true;
+    return Step::kGoOn;
+  }
+  return CreateLogFile(run);
+}
+
+Step CreatePendingLogFile(Run& run) {
+  if (!run.options.logPending) return Step::kGoOn;
+  run.options.logPending = false;
+  const Step step = CreateLogFile(run);
+  // A refused name is the O option's error, whenever it is found: it waits for Enter as it does
+  // when the option itself finds it.
+  if (step == Step::kEndFailure) run.options.pauseAtExit = true;
+  return step;
 }
 
 Step HandleListingOption(Run& run) {

@@ -19,7 +19,13 @@ Step HandleComPortOption(Run& run, char letter, OptionArgument argument);
 Step HandleFreezeOption(Run& run);
 Step HandleLifFileOption(Run& run, char letter, OptionArgument argument);
 Step HandleBlockSizeOption(Run& run, OptionArgument argument);
+// O: the log file. A new one is created at once (an empty file); one that is there already is left
+// as it is until CreatePendingLogFile, once the command line is read.
 Step HandleLogFileOption(Run& run);
+// Empties the log file that was there when O was read, once no file of the run is that file
+// (CheckFileClashes): kGoOn, or kEndFailure when something else than a regular file stands there
+// (the pause at exit is then on, as for the option's own errors).
+Step CreatePendingLogFile(Run& run);
 Step HandleListingOption(Run& run);
 Step HandlePersonalityCheckOption(Run& run);
 

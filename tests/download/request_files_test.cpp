@@ -148,13 +148,35 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedLog{"Device", platform::kErrorDevice, "A device."}),
     [](const testing::TestParamInfo<RefusedLog>& info) { return std::string(info.param.name); });
 
+// A link to a file that is there: the log waits for the whole command line, and is refused then
+// just as at the option, with the pause of a command-line error; the file it leads to is left
+// alone.
+TEST(LogFile, ALinkToAFileInItsPlaceIsRefusedOnceTheCommandLineIsRead) {
+  LibraryRun run;
+  run.fake.files.written["victim.txt"] = "a file someone else cares about";
+  run.fake.files.sameFileAs["DL_ApplOutput.txt"] = "victim.txt";
+  run.fake.files.createFailures["victim.txt"] = platform::kErrorSymbolicLink;
+  run.fake.system.errorTexts[platform::kErrorSymbolicLink] = "A link.";
+  const ProgramResult result = run.Run({"/O", "/F", "lib.lif", "/M"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output,
+            "Cannot create download output file (/work/DL_ApplOutput.txt).\n"
+            "Could not create output file, check permissions.\n"
+            "A link.\n"
+            "Error: DL_ApplOutput.txt is not a regular file here; remove it, or run without the "
+            "'O' option.\n" +
+                std::string(kPausePrompt));
+  EXPECT_EQ(run.fake.serial.opens, 0);
+  EXPECT_EQ(run.fake.files.written["victim.txt"], "a file someone else cares about");
+}
+
 TEST(LogFile, WithoutPermissionTheRunStillGoesOnWithoutIt) {
   LibraryRun run;
   run.fake.files.refused.insert("DL_ApplOutput.txt");
   const ProgramResult result = run.Run({"/O", "/F", "lib.lif", "/M"});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(
-      result.output.starts_with("Cannot create download output file (/work\\DL_ApplOutput.txt).\n"
+      result.output.starts_with("Cannot create download output file (/work/DL_ApplOutput.txt).\n"
                                 "Could not create output file, check permissions.\n"
                                 "Attempting to get Library's Info...\n"))
       << result.output;

@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error: DOWNLOAD_TRACE is set but empty; set it to the name of the trace file, "
                 "or unset it to run without a trace.\n"},
         Refusal{"TheLifItself", "lib.lif", std::nullopt,
-                "Error: DOWNLOAD_TRACE names the file lib.lif, which this run reads; name "
-                "another file for the trace.\n"},
+                "Error: DOWNLOAD_TRACE names the file lib.lif, which is the LIF file lib.lif "
+                "that this run reads; name another file for the trace.\n"},
         Refusal{"ControlCharacters", "t\x1b[2J", 2,
                 "Error: Cannot create the trace file (t\\x1B[2J) that DOWNLOAD_TRACE names.\n"
                 "No such file or directory\n" +

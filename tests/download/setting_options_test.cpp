@@ -294,9 +294,28 @@ TEST(SettingOptions, FlagsAndIgnoredCharacters) {
 
 TEST(LogFileOption, CreatesTheLogFileAndIgnoresTheArgumentOfUpperO) {
   AppHarness harness;
+  ASSERT_EQ(harness.ReadOnly({"/O", "ignored"}), Step::kGoOn);
+  EXPECT_TRUE(harness.run().options.logEnabled);
+  ASSERT_NE(harness.run().options.log, nullptr);
+  EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "");
+  EXPECT_TRUE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
+  EXPECT_EQ(harness.fake.terminal.output, "");
+}
+
+// A file in the log's place may be a file the run reads: it is emptied only once every option is
+// read (CreatePendingLogFile, after the files were compared).
+TEST(LogFileOption, LeavesAFileThatIsThereAlreadyUntilTheCommandLineIsRead) {
+  AppHarness harness;
   harness.fake.files.written["DL_ApplOutput.txt"] = "left from an earlier run";
   ASSERT_EQ(harness.ReadOnly({"/O", "ignored"}), Step::kGoOn);
   EXPECT_TRUE(harness.run().options.logEnabled);
+  EXPECT_TRUE(harness.run().options.logPending);
+  EXPECT_EQ(harness.run().options.log, nullptr);
+  EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "left from an earlier run");
+  EXPECT_FALSE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
+
+  ASSERT_EQ(CreatePendingLogFile(harness.run()), Step::kGoOn);
+  EXPECT_FALSE(harness.run().options.logPending);
   ASSERT_NE(harness.run().options.log, nullptr);
   EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "");
   EXPECT_TRUE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
