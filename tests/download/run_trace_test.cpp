@@ -268,9 +268,13 @@ TEST(RunTrace, ADownloadThatStallsTwiceShowsBothAndTheBoardsFailure) {
   EXPECT_EQ(records[first + 2].line.substr(14), "download-restart board=S3");
   ASSERT_LT(second + 3, records.size());
   EXPECT_EQ(records[second + 1].line.substr(14), "download-failed board=S3");
+  // The board is left by the disconnect, so that the closing commands reach the library.
+  EXPECT_EQ(records[second + 2].line.substr(14), "tx \"CO 0\\r\\n\"");
   // The pause after every board, whatever its outcome, then the board's end.
-  EXPECT_EQ(records[second + 2].line.substr(14), "sleep ms=1000");
-  EXPECT_EQ(records[second + 3].line.substr(14), "board-end board=S3 result=stalled");
+  const std::size_t end = Find(records, "board-end", {}, {}, second);
+  ASSERT_LT(end, records.size());
+  EXPECT_EQ(records[end - 1].line.substr(14), "sleep ms=1000");
+  EXPECT_EQ(records[end].line.substr(14), "board-end board=S3 result=stalled");
   EXPECT_EQ(records.back().line.substr(14), "exit code=2");
 }
 
