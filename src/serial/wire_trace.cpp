@@ -190,9 +190,15 @@ void WireTrace::ReadFailed() {
   ++failedReads_;
 }
 
-void WireTrace::Slept(std::uint32_t ms) {
+void WireTrace::Slept(std::uint32_t ms, std::int64_t start, std::int64_t end, bool stopped) {
   if (ms < kShortestRecordedSleepMs) return;
-  Event("sleep", "ms=" + std::to_string(ms));
+  CloseRuns();
+  const std::int64_t lasted = std::max<std::int64_t>(0, end - start) / 1000;
+  if (stopped && lasted < ms) {
+    Record(start, "sleep", "ms=" + std::to_string(lasted) + " asked=" + std::to_string(ms));
+  } else {
+    Record(start, "sleep", "ms=" + std::to_string(ms));
+  }
 }
 
 void WireTrace::CheckStop() {

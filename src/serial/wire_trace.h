@@ -51,7 +51,9 @@ class WireTrace {
   // earlier, when a request to stop ended it), or failed outright.
   void ReadNothing(std::uint32_t timeoutMs);
   void ReadFailed();
-  void Slept(std::uint32_t ms);
+  // A sleep of `ms` that began at `start` and ended at `end` (Now()); `stopped`: a request to stop
+  // ended it, perhaps early. Recorded at its start, with how long it lasted when it was cut short.
+  void Slept(std::uint32_t ms, std::int64_t start, std::int64_t end, bool stopped);
   // Records the first request to stop, once the clock has it.
   void CheckStop();
 
