@@ -285,6 +285,10 @@ TEST(InterruptedRun, RecordsNoStallRestartOrPauseAfterTheStopAndSaysTheBoardWasI
     EXPECT_FALSE(it->kind.starts_with("download-")) << it->line;
     EXPECT_NE(it->kind, "sleep") << it->line;
     EXPECT_NE(it->kind, "tx") << it->line;
+    // The read the stop ended says how long it lasted, not the port's minute.
+    if (it->kind == "rx-none") {
+      EXPECT_TRUE(it->values.contains("timeout")) << it->line;
+    }
   }
   ASSERT_GE(records.end() - stop, 4);
   EXPECT_EQ(records[records.size() - 3].line.substr(14), "board-end board=S1 result=interrupted");

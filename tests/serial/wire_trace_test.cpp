@@ -220,7 +220,7 @@ TEST_F(WireTraceTest, ARequestToStopIsRecordedOnceWhenFirstSeenAndEndsTheRead) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "     0.000000 open \"COM1\"",
                          "     2.500000 stop signal=2",
-                         "     2.500000 rx-none ms=6000",
+                         "     2.500000 rx-none ms=2500 timeout=6000",
                          "     2.500000 read-timeout limit=6000 reason=stop",
                          "     2.500000 read-timeout limit=6000 reason=stop",
                      }));
