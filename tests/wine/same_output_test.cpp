@@ -194,6 +194,14 @@ const RunCase kCases[] = {
      false,
      ""},
     {"LifThatCannotBeRead", {"/F", "none.lif", "/O"}, true, "Error opening (", true, ""},
+    // The log file, new and held for this run alone, is the image the run would read: the files
+    // are told the same by the system's identity of each, also while one is held.
+    {"LogFileIsTheImage",
+     {"/S1DL_ApplOutput.txt", "/O"},
+     true,
+     "is the image file DL_ApplOutput.txt that this run reads",
+     true,
+     ""},
     {"PortThatDoesNotExist", {"/C99", "/F", "lib.lif"}, false, "Error opening port: ", false, ""},
     {"UsageRequest", {"/?"}, false, "Press Enter/Return Key to Exit Program\n", false, ""},
     {"NoArguments", {}, false, "Error: No filename specifier provided.\n", false, ""},
