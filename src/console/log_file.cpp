@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/file_names.h"
 #include "console/visible_text.h"
 
 namespace dl {
@@ -10,14 +11,16 @@ namespace dl {
 std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
                                                          platform::FileSystem& files,
                                                          std::uint32_t& error) {
-  const std::string directory = files.CurrentDirectory();
   error = 0;
   std::unique_ptr<platform::WritableFile> file = files.CreateExclusive(kLogFileName, error);
-  if (!file) {
-    console.Printf("Cannot create download output file (%s\\%s).\n", VisibleText(directory).c_str(),
-                   kLogFileName);
-  }
+  if (!file) SayLogFileNotCreated(console, files);
   return file;
+}
+
+void SayLogFileNotCreated(Console& console, platform::FileSystem& files) {
+  const std::string path =
+      PathForMessage(files.CurrentDirectory(), kLogFileName, files.PathSeparators());
+  console.Printf("Cannot create download output file (%s).\n", VisibleText(path).c_str());
 }
 
 bool IsRefusedLogName(std::uint32_t error) {

@@ -13,11 +13,15 @@ namespace dl {
 
 inline constexpr const char* kLogFileName = "DL_ApplOutput.txt";
 
-// The new log file, or nullptr after printing "Cannot create download output file (%s\%s).\n";
-// `error` then holds the system's reason (FileSystem::CreateExclusive).
+// The new log file, or nullptr after SayLogFileNotCreated; `error` then holds the system's reason
+// (FileSystem::CreateExclusive).
 std::unique_ptr<platform::WritableFile> CreateOutputFile(Console& console,
                                                          platform::FileSystem& files,
                                                          std::uint32_t& error);
+
+// "Cannot create download output file (%s).\n" with the log file's name behind the current
+// directory.
+void SayLogFileNotCreated(Console& console, platform::FileSystem& files);
 
 // True when the log file was refused because something else than a regular file stands in its
 // place: a symbolic link (through which we would empty another file), a FIFO or a device. Unlike

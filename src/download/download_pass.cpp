@@ -49,13 +49,15 @@ void LogOutcome(Run& run, const std::string& command, std::string_view outcome) 
 }
 
 // How a board's download ended, as the trace names it.
-std::string_view ResultWord(unsigned result) {
+std::string_view ResultWord(unsigned result, bool absent) {
+  if (absent) return "not-present";
   switch (result) {
     case UPDATE_OK:
       return "ok";
     case UPDATE_NOT_NEEDED:
       return "not-needed";
     case UPDATE_NO_CONNECT:
+    case UPDATE_NOT_PRESENT:
       return "no-connect";
     case UPDATE_FAILED:
       return "stalled";
@@ -71,8 +73,10 @@ void PrintLines(Console& console, const std::vector<std::string>& lines) {
   }
 }
 
-// One board: the COMMAND line, the download, and where its outcome goes.
-void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
+// One board: the COMMAND line, the download, and where its outcome goes. `allBoards`: the request
+// names every board of its type (/S0, the defaults), so a slot the library says is empty holds no
+// board to update, and that is no failure.
+void DownloadOneBoard(Run& run, Download& download, std::uint8_t number, bool allBoards,
                       const std::string& command) {
   run.console.Print(command);
   run.console.Print("\n");
@@ -97,13 +101,19 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number,
   }
   const BoardInProgress board = std::move(*run.boardInProgress);
   run.boardInProgress.reset();
-  TraceBoardEnd(run, board.board, ResultWord(result));
+  const bool absent = result == UPDATE_NOT_PRESENT && allBoards;
+  TraceBoardEnd(run, board.board, ResultWord(result, absent));
   if (result == UPDATE_OK) {
     run.summary += command;
     run.summary += "\r\n";
   } else if (result == UPDATE_NOT_NEEDED) {
     LogOutcome(run, command,
                boot ? "not needed. Skipping board." : " not needed.  Skipping board.");
+  } else if (absent) {
+    run.console.Printf("Board '%s' is not present: the library has no board in that slot.\n",
+                       board.board.c_str());
+    LogOutcome(run, command,
+               boot ? "not present. Skipping board." : " not present.  Skipping board.");
   } else {
     LogOutcome(run, command, boot ? "failed. Skipping board." : " failed.");
     ++run.failedCommands;
@@ -192,14 +202,15 @@ Step RunPass(Run& run, PassKind kind) {
 
     if (count == 0 || request.boardNumber != 0) {
       ChoosePersonality(run, download, request.boardNumber);
-      DownloadOneBoard(run, download, request.boardNumber,
+      DownloadOneBoard(run, download, request.boardNumber, false,
                        CommandLine(download, file, letter, request.boardNumber, false));
       continue;
     }
     for (std::uint8_t board = 1; board <= count; ++board) {
       if (run.StopRequested()) return Step::kEndFailure;
       ChoosePersonality(run, download, board);
-      DownloadOneBoard(run, download, board, CommandLine(download, file, letter, board, true));
+      DownloadOneBoard(run, download, board, true,
+                       CommandLine(download, file, letter, board, true));
     }
   }
   return Step::kGoOn;

@@ -3,11 +3,12 @@
 namespace dl {
 
 bool IsLifFileName(std::string_view name, std::string_view separators) {
-  // Only the file's own name counts: "../lib.lif" and "dir.old/lib.lif" name LIF files too.
+  // Only the file's own name counts: "../lib.lif" and "dir.old/lib.lif" name LIF files too, and
+  // so does a name with a version in it ("K100_5.03.0012.lif"): only its last extension counts.
   const std::size_t lastSeparator = name.find_last_of(separators);
   const std::string_view fileName =
       lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1);
-  const std::size_t dot = fileName.find('.');
+  const std::size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos) return false;
   const std::string_view suffix = fileName.substr(dot);
   constexpr std::string_view kLif = ".LIF";

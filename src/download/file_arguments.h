@@ -8,9 +8,9 @@
 
 namespace dl {
 
-// True when the file's own name (after the last of `separators`) reads ".LIF", without regard to
-// case, from its first '.' to its end: lib.LIF and ../images/lib.lif pass; lib.txt, lib.lif.bak
-// and lib do not.
+// True when the file's own name (after the last of `separators`) ends in the extension ".LIF",
+// without regard to case, and nothing after it: lib.LIF, ../images/lib.lif and
+// K100_5.03.0012.lif pass; lib.txt, lib.lif.bak and lib do not.
 bool IsLifFileName(std::string_view name, std::string_view separators);
 
 // A name no open could ever succeed with is refused now rather than halfway through a run: false

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "console/file_names.h"
 #include "console/system_error.h"
 #include "console/visible_text.h"
 #include "update/image_checks.h"
@@ -50,14 +51,14 @@ bool ReadRequestFile(Run& run, const std::string& name, bool ownFile,
   const std::size_t limit = ownFile ? kOwnImageMaxBytes + 1 : LIF_IMAGE_MAX_BYTES;
   const std::uint32_t error = files.ReadWholeFile(name, limit, contents);
   if (error == 0) return true;
+  const std::string path = PathForMessage(directory, name, files.PathSeparators());
   // A code of the platform's own (a device name, a folder, a FIFO) is no number of the system's:
   // the text below says what it stands for.
   if (platform::IsPlatformErrorCode(error))
-    run.console.Printf("Error opening (%s\\%s)\n", VisibleText(directory).c_str(),
-                       VisibleText(name).c_str());
+    run.console.Printf("Error opening (%s)\n", VisibleText(path).c_str());
   else
-    run.console.Printf("Error opening (%s\\%s), Error: %d\n", VisibleText(directory).c_str(),
-                       VisibleText(name).c_str(), static_cast<int>(error));
+    run.console.Printf("Error opening (%s), Error: %d\n", VisibleText(path).c_str(),
+                       static_cast<int>(error));
   PrintSystemError(run.console, run.platform.system, error);
   return false;
 }

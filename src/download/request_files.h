@@ -12,7 +12,8 @@
 namespace dl {
 
 // Reads the request's file (its own image, or the LIF) whole into `contents`. False after
-// "Error opening (%s\%s), Error: %d\n" and the system's text when it cannot be read.
+// "Error opening (%s), Error: %d\n" (the name with the current directory in front of a relative
+// one) and the system's text when it cannot be read.
 bool ReadRequestFile(Run& run, const std::string& name, bool ownFile,
                      std::vector<std::uint8_t>& contents);
 

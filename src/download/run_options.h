@@ -18,6 +18,9 @@ struct RunOptions {
   std::string lifFileName;      // F: used by every request without a file of its own
   bool logEnabled = false;      // O: the log file is open and receives the run's lines
   std::unique_ptr<platform::WritableFile> log;
+  // O found a file in the log file's place: it is emptied only once the whole command line is read
+  // and it is no file of the run (it might be the LIF or an image the run reads).
+  bool logPending = false;
   bool freezeRequested = false;      // E: keep the pause at exit
   bool pauseAtExit = true;           // on while the options are read
   bool runCommand = true;            // A clears it: no Run command at the end

@@ -1,11 +1,13 @@
 #include "download/run_sequence.h"
 
 #include "download/download_pass.h"
+#include "download/file_clashes.h"
 #include "download/identity_pass.h"
 #include "download/library_contact.h"
 #include "download/request_files.h"
 #include "download/run_completion.h"
 #include "download/run_trace.h"
+#include "download/setting_options.h"
 #include "download/validate_requests.h"
 
 namespace dl {
@@ -20,6 +22,10 @@ int EndAfter(Run& run, Step step) {
 }  // namespace
 
 int RunSequence(Run& run) {
+  // Every file the command line names is known now: neither the trace nor the log may be one the
+  // run reads. Only then is a log file that was there already emptied.
+  if (!CheckFileClashes(run)) return EndRun(run, EXIT_RUN_STOPPED);
+  if (const Step step = CreatePendingLogFile(run); step != Step::kGoOn) return EndAfter(run, step);
   if (ValidateRequests(run) != 0) return EndRun(run, EXIT_RUN_STOPPED);
 
   // The listing needs no library: the passes print it at the first request that uses the LIF.

@@ -7,21 +7,6 @@
 
 namespace dl {
 
-namespace {
-
-// True when `name` is a file the run reads: creating the trace there would empty it.
-bool IsRequestFile(const Run& run, const std::string& name) {
-  if (name == run.options.lifFileName) return true;
-  for (const BoardTargetList* list : {&run.boot, &run.application}) {
-    for (std::uint32_t i = 0; i < list->count; ++i) {
-      if (name == list->entries[i].ownFile) return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 bool StartRunTrace(Run& run) {
   const std::optional<std::string> name = run.platform.system.EnvironmentVariable(kTraceVariable);
   if (!name) return true;
@@ -30,12 +15,6 @@ bool StartRunTrace(Run& run) {
         "Error: %s is set but empty; set it to the name of the trace file, or unset it to run "
         "without a trace.\n",
         kTraceVariable);
-    return false;
-  }
-  if (IsRequestFile(run, *name)) {
-    run.console.Printf(
-        "Error: %s names the file %s, which this run reads; name another file for the trace.\n",
-        kTraceVariable, VisibleText(*name).c_str());
     return false;
   }
   std::uint32_t error = 0;

@@ -12,9 +12,10 @@ namespace dl {
 inline constexpr const char* kTraceVariable = "DOWNLOAD_TRACE";
 
 // Creates the file DOWNLOAD_TRACE names and starts the run's trace in it; true at once when the
-// variable is not set. False after saying why the file cannot be used (set but empty, a file the
-// run reads, a symbolic link or anything else the file system refuses): the caller ends the run
-// with exit code 1 before it opens the port.
+// variable is not set. False after saying why the file cannot be used (set but empty, a symbolic
+// link or anything else the file system refuses): the caller ends the run with exit code 1 before
+// it opens the port. A name that reaches a file the run reads, or the log file, was refused
+// before (CheckFileClashes).
 bool StartRunTrace(Run& run);
 
 // A board's download begins (`command` is its COMMAND line) and ends with `result`, a word: the

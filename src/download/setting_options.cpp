@@ -6,6 +6,7 @@
 #include "console/platform_check.h"
 #include "console/system_error.h"
 #include "console/usage.h"
+#include "console/visible_text.h"
 #include "download/file_arguments.h"
 
 namespace dl {
@@ -32,31 +33,39 @@ Step HandleRunCommandOption(Run& run) {
   return Step::kGoOn;
 }
 
-std::uint8_t ReadPortNumber(std::string_view text) {
+std::optional<std::uint8_t> ReadPortNumber(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size() && IsBlank(text[at]))
     ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-    negative = text[at] == '-';
-    ++at;
-  }
-  // Only the low 8 bits are kept, so the digits are summed modulo 256: no overflow, however long.
+  if (at < text.size() && text[at] == '+') ++at;
+  const std::size_t firstDigit = at;
   unsigned value = 0;
   while (at < text.size() && IsDecimalDigit(text[at])) {
-    value = (value * 10 + static_cast<unsigned>(text[at] - '0')) & 0xFFu;
+    value = value * 10 + static_cast<unsigned>(text[at] - '0');
+    if (value > kHighestComPort) return std::nullopt;  // and no overflow, however long
     ++at;
   }
-  if (negative) value = (0x100u - value) & 0xFFu;
+  if (at == firstDigit) return std::nullopt;
+  while (at < text.size() && IsBlank(text[at]))
+    ++at;
+  if (at != text.size() || value < kLowestComPort) return std::nullopt;
   return static_cast<std::uint8_t>(value);
 }
 
-Step HandleComPortOption(Run& run, char /*letter*/, OptionArgument argument) {
+Step HandleComPortOption(Run& run, char letter, OptionArgument argument) {
   if (!argument) {
     run.console.Printf("Communication port option requires a port number specifier.\n\n");
     return Step::kEndFailure;
   }
-  run.options.comPort = ReadPortNumber(*argument);
+  const std::optional<std::uint8_t> port = ReadPortNumber(*argument);
+  if (!port) {
+    run.console.Printf(
+        "Error: The port number '%s' with the '%c' option is not a port: give a decimal number "
+        "from %u to %u.\n",
+        VisibleText(*argument).c_str(), letter, kLowestComPort, kHighestComPort);
+    return Step::kEndFailure;
+  }
+  run.options.comPort = *port;
   return Step::kGoOn;
 }
 
@@ -126,7 +135,11 @@ Step HandleBlockSizeOption(Run& run, OptionArgument argument) {
   return Step::kGoOn;
 }
 
-Step HandleLogFileOption(Run& run) {
+namespace {
+
+// Creates (or empties) the log file now. A file the system refuses (no permission, held by
+// another program) lets the run go on without the log.
+Step CreateLogFile(Run& run) {
   run.options.logEnabled = true;
   std::uint32_t error = 0;
   run.options.log = CreateOutputFile(run.console, run.platform.files, error);
@@ -144,6 +157,38 @@ Step HandleLogFileOption(Run& run) {
     }
   }
   return Step::kGoOn;
+}
+
+}  // namespace
+
+Step HandleLogFileOption(Run& run) {
+  if (run.options.logPending) {
+    // The first O has the file; a second one is refused as a second creation of a file held
+    // without sharing is, and the run goes on without a log. The file is left as it is.
+    SayLogFileNotCreated(run.console, run.platform.files);
+    run.console.Printf("Could not create output file, check permissions.\n");
+    run.options.logPending = false;
+    run.options.logEnabled = false;
+    return Step::kGoOn;
+  }
+  // A new file is created at once. One that is there already may be a file this run reads
+  // (/S1DL_ApplOutput.txt): it waits for the whole command line.
+  if (!run.options.log && run.platform.files.IdentityOf(kLogFileName)) {
+    run.options.logEnabled = true;
+    run.options.logPending = true;
+    return Step::kGoOn;
+  }
+  return CreateLogFile(run);
+}
+
+Step CreatePendingLogFile(Run& run) {
+  if (!run.options.logPending) return Step::kGoOn;
+  run.options.logPending = false;
+  const Step step = CreateLogFile(run);
+  // A refused name is the O option's error, whenever it is found: it waits for Enter as it does
+  // when the option itself finds it.
+  if (step == Step::kEndFailure) run.options.pauseAtExit = true;
+  return step;
 }
 
 Step HandleListingOption(Run& run) {

@@ -19,14 +19,24 @@ Step HandleComPortOption(Run& run, char letter, OptionArgument argument);
 Step HandleFreezeOption(Run& run);
 Step HandleLifFileOption(Run& run, char letter, OptionArgument argument);
 Step HandleBlockSizeOption(Run& run, OptionArgument argument);
+// O: the log file. A new one is created at once (an empty file); one that is there already is left
+// as it is until CreatePendingLogFile, once the command line is read.
 Step HandleLogFileOption(Run& run);
+// Empties the log file that was there when O was read, once no file of the run is that file
+// (CheckFileClashes): kGoOn, or kEndFailure when something else than a regular file stands there
+// (the pause at exit is then on, as for the option's own errors).
+Step CreatePendingLogFile(Run& run);
 Step HandleListingOption(Run& run);
 Step HandlePersonalityCheckOption(Run& run);
 
-// The argument of C read as C's atoi reads a decimal integer, so that the scripts and shortcuts
-// operators already use ("/C 3", "/C+3", "/C3x") keep naming the same port: leading blanks and a
-// sign allowed, reading stops at the first other character, 0 when no digit comes first; the low
-// 8 bits of the exact value.
-std::uint8_t ReadPortNumber(std::string_view text);
+// The ports the C option can name: COM1 to COM255.
+inline constexpr unsigned kLowestComPort = 1;
+inline constexpr unsigned kHighestComPort = 255;
+
+// The argument of C as a port number: decimal digits, blanks allowed around them and a '+' in
+// front ("/C 3", "/C3", "/C+3"), the value within kLowestComPort..kHighestComPort. Nothing for
+// any other text: a value out of range ("257", "-1", "0") or anything but blanks after the digits
+// ("1O", "3x", "COM3") could only name another port than the operator meant.
+std::optional<std::uint8_t> ReadPortNumber(std::string_view text);
 
 }  // namespace dl

@@ -6,18 +6,24 @@
 
 namespace dl {
 
-bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
-                  std::uint32_t limitMs) {
+ConnectAnswer ConnectToBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                             std::uint32_t limitMs) {
   const std::array<char, 2> board = BoardWireName(type, number);
   SendString(line, Format("%s %c%c\r\n", "CO", board[0], board[1]));
   // A line holding ">CO 0" is the library giving up on the board: no need to wait out the limit.
-  if (WaitForKeywords(line, {"ALIVE", ">CO 0"}, limitMs) == 0) {
+  const int found = WaitForKeywords(line, {"ALIVE", ">CO 0"}, limitMs);
+  if (found == 0) {
     SendString(line, "\r\n\r\n");
     line.console.Printf("Received specific board ALIVE. \n");
-    return true;
+    return ConnectAnswer::kAlive;
   }
   line.console.Printf("Did not receive specific board ALIVE.\n");
-  return false;
+  return found == 1 ? ConnectAnswer::kRefused : ConnectAnswer::kSilent;
+}
+
+bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                  std::uint32_t limitMs) {
+  return ConnectToBoard(line, type, number, limitMs) == ConnectAnswer::kAlive;
 }
 
 void DisconnectBoard(const ComLine& line, std::uint32_t limitMs) {

@@ -20,8 +20,18 @@ inline constexpr std::uint32_t kRetryPauseMs = 6000;
 inline constexpr int RETRY_NOW = 0;
 inline constexpr int RETRY_USED_UP = 4;
 
+// How a connect command was answered.
+enum class ConnectAnswer {
+  kAlive,    // the board's monitor greeted: the line is routed to it
+  kRefused,  // the library's ">CO 0": it gave up on the board, no board answers in that slot
+  kSilent,   // neither came within the limit: what became of the routing is not known
+};
+
 // Sends "CO" with the board's letter and number character ("CO M \r\n", "CO S3\r\n") and waits
-// for the board's "ALIVE" or the library's ">CO 0" refusal. True when the board greeted.
+// for the board's "ALIVE" or the library's ">CO 0" refusal.
+ConnectAnswer ConnectToBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                             std::uint32_t limitMs);
+// ConnectToBoard, true when the board greeted.
 bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
                   std::uint32_t limitMs);
 

@@ -3,13 +3,16 @@
 namespace dl {
 
 void TracedClock::SleepMs(std::uint32_t ms) {
-  if (trace_ == nullptr) {
+  // After a request to stop a sleep returns at once: no wait to record.
+  if (trace_ == nullptr || clock_.StopSignal() != 0) {
     clock_.SleepMs(ms);
     return;
   }
-  trace_->Slept(ms);
+  const std::int64_t start = trace_->Now();
   clock_.SleepMs(ms);
-  // A request to stop ends a sleep early: the record says when.
+  // Recorded once it is over, so that one a request to stop cut short says how long it lasted;
+  // then the stop itself.
+  trace_->Slept(ms, start, trace_->Now(), clock_.StopSignal() != 0);
   trace_->CheckStop();
 }
 

@@ -19,13 +19,14 @@ bool TracedSerialPort::SetReadTimeout(std::uint32_t ms) {
 }
 
 platform::SerialRead TracedSerialPort::ReadByte(std::uint8_t& byte) {
+  const std::int64_t start = trace_.Now();
   const platform::SerialRead result = port_->ReadByte(byte);
   switch (result) {
     case platform::SerialRead::kByte:
       trace_.Received(byte);
       break;
     case platform::SerialRead::kNothing:
-      trace_.ReadNothing(readTimeoutMs_);
+      trace_.ReadNothing(readTimeoutMs_, start);
       break;
     case platform::SerialRead::kFailed:
       trace_.ReadFailed();

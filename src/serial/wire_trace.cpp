@@ -179,9 +179,14 @@ void WireTrace::Received(std::uint8_t byte) {
   lastByteAt_ = now;
 }
 
-void WireTrace::ReadNothing(std::uint32_t timeoutMs) {
+void WireTrace::ReadNothing(std::uint32_t timeoutMs, std::int64_t start) {
   CheckStop();
-  Event("rx-none", "ms=" + std::to_string(timeoutMs));
+  const std::int64_t lasted = std::max<std::int64_t>(0, Now() - start) / 1000;
+  if (stopRecorded_ && lasted < timeoutMs) {
+    Event("rx-none", "ms=" + std::to_string(lasted) + " timeout=" + std::to_string(timeoutMs));
+  } else {
+    Event("rx-none", "ms=" + std::to_string(timeoutMs));
+  }
 }
 
 void WireTrace::ReadFailed() {
@@ -190,9 +195,15 @@ void WireTrace::ReadFailed() {
   ++failedReads_;
 }
 
-void WireTrace::Slept(std::uint32_t ms) {
+void WireTrace::Slept(std::uint32_t ms, std::int64_t start, std::int64_t end, bool stopped) {
   if (ms < kShortestRecordedSleepMs) return;
-  Event("sleep", "ms=" + std::to_string(ms));
+  CloseRuns();
+  const std::int64_t lasted = std::max<std::int64_t>(0, end - start) / 1000;
+  if (stopped && lasted < ms) {
+    Record(start, "sleep", "ms=" + std::to_string(lasted) + " asked=" + std::to_string(ms));
+  } else {
+    Record(start, "sleep", "ms=" + std::to_string(ms));
+  }
 }
 
 void WireTrace::CheckStop() {

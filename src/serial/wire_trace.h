@@ -47,11 +47,14 @@ class WireTrace {
   // One write request, begun at `at` (Now()); `whole` is the port's success flag.
   void Sent(std::span<const std::uint8_t> bytes, std::int64_t at, bool whole);
   void Received(std::uint8_t byte);
-  // A read request came back without a byte after the port's read time-out of `timeoutMs` (or
-  // earlier, when a request to stop ended it), or failed outright.
-  void ReadNothing(std::uint32_t timeoutMs);
+  // A read request begun at `start` (Now()) came back without a byte after the port's read
+  // time-out of `timeoutMs`, or earlier when a request to stop ended it (then recorded with how
+  // long it lasted); or it failed outright.
+  void ReadNothing(std::uint32_t timeoutMs, std::int64_t start);
   void ReadFailed();
-  void Slept(std::uint32_t ms);
+  // A sleep of `ms` that began at `start` and ended at `end` (Now()); `stopped`: a request to stop
+  // ended it, perhaps early. Recorded at its start, with how long it lasted when it was cut short.
+  void Slept(std::uint32_t ms, std::int64_t start, std::int64_t end, bool stopped);
   // Records the first request to stop, once the clock has it.
   void CheckStop();
 

@@ -1,6 +1,7 @@
 #include "survey/libinfo_main.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "console/console.h"
@@ -46,9 +47,11 @@ bool ReadLifFile(platform::Platform& platform, Console& errors, const std::strin
 // cannot be used.
 std::unique_ptr<WireTrace> StartTrace(platform::Platform& platform, Console& errors,
                                       const SurveyOptions& options) {
-  if (options.traceFile == options.lifFile) {
-    errors.Print("libinfo: --trace names the LIF file " + options.lifFile +
-                 "; name another file for the trace\n");
+  // Compared as files, not as names: "./lib.lif" or a link would otherwise empty the LIF.
+  const std::optional<platform::FileIdentity> file = platform.files.IdentityOf(options.traceFile);
+  if (file && !options.lifFile.empty() && file == platform.files.IdentityOf(options.lifFile)) {
+    errors.Print("libinfo: --trace " + options.traceFile + " names the LIF file " +
+                 options.lifFile + "; name another file for the trace\n");
     return nullptr;
   }
   std::uint32_t error = 0;

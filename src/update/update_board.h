@@ -18,9 +18,18 @@ namespace dl {
 inline constexpr unsigned UPDATE_OK = 0;
 inline constexpr unsigned UPDATE_ERROR = 1;  // wrong board named, an unreadable board, no reboot
 inline constexpr unsigned UPDATE_NOT_NEEDED = 2;
-inline constexpr unsigned UPDATE_NO_CONNECT = 3;
-inline constexpr unsigned UPDATE_FAILED = 4;  // stalled twice
+inline constexpr unsigned UPDATE_NO_CONNECT = 3;  // the connect went unanswered
+inline constexpr unsigned UPDATE_FAILED = 4;      // stalled twice
+// The library refused the connect (">CO 0"): no board answers in that slot. Whether that is a
+// failure is the caller's to say: a slot left empty is, unless the board was asked for by name.
+inline constexpr unsigned UPDATE_NOT_PRESENT = 5;
+// The program was asked to stop while the board was updated: it was left as it was, unfinished,
+// and nothing more was sent ("Update Board %c%d interrupted." printed).
+inline constexpr unsigned UPDATE_INTERRUPTED = 6;
 
+// Whatever the outcome, a board that is still connected at the end is disconnected ("CO 0"),
+// unless the program was asked to stop: after that nothing is sent.
+//
 // `personality` is the value written after the download when `personalityUpdate` is set; a drive
 // sled that holds 0xF5FF keeps it instead. The value is this board's alone: the caller's stays as
 // it was, so the next board of a request starts from the request's own value. None in the boot

@@ -4,6 +4,7 @@
 
 #include "console/banner.h"
 #include "console/exit_cleanup.h"
+#include "console/file_names.h"
 #include "console/log_file.h"
 #include "console/platform_check.h"
 #include "console/shell_words.h"
@@ -146,7 +147,38 @@ TEST_F(ConsoleTest, OutputFileIsCreatedInTheCurrentDirectoryOrReported) {
   // Still held: a second creation is refused.
   EXPECT_EQ(CreateOutputFile(console, fake.files, error), nullptr);
   EXPECT_EQ(error, 32u);  // held open without sharing
-  EXPECT_EQ(output(), "Cannot create download output file (/work\\DL_ApplOutput.txt).\n");
+  EXPECT_EQ(output(), "Cannot create download output file (/work/DL_ApplOutput.txt).\n");
+}
+
+// A file named in a message is shown as the system reaches it: a relative name behind the
+// directory and the system's own separator, an absolute one as it is.
+TEST(PathForMessage, JoinsARelativeNameWithTheSystemsSeparatorAndLeavesAnAbsoluteOne) {
+  struct Case {
+    const char* directory;
+    const char* name;
+    const char* separators;
+    const char* shown;
+  };
+  const std::vector<Case> cases{
+      {"/home/op", "lib.lif", "/", "/home/op/lib.lif"},
+      {"/home/op", "../lib.lif", "/", "/home/op/../lib.lif"},
+      {"/home/op", "DL_ApplOutput.txt", "/", "/home/op/DL_ApplOutput.txt"},
+      {"/home/op", "/srv/images/lib.lif", "/", "/srv/images/lib.lif"},
+      {"/", "lib.lif", "/", "/lib.lif"},
+      {"", "lib.lif", "/", "lib.lif"},
+      // POSIX has no drives and no backslash separator: these names are relative.
+      {"/home/op", "C:\\lib.lif", "/", "/home/op/C:\\lib.lif"},
+      {"/home/op", "\\\\server\\lib.lif", "/", "/home/op/\\\\server\\lib.lif"},
+      {"C:\\work", "lib.lif", "\\/", "C:\\work\\lib.lif"},
+      {"C:\\work", "..\\lib.lif", "\\/", "C:\\work\\..\\lib.lif"},
+      {"C:\\work", "D:\\images\\lib.lif", "\\/", "D:\\images\\lib.lif"},
+      {"C:\\work", "d:lib.lif", "\\/", "d:lib.lif"},
+      {"C:\\work", "\\\\server\\share\\lib.lif", "\\/", "\\\\server\\share\\lib.lif"},
+      {"C:\\work", "/images/lib.lif", "\\/", "/images/lib.lif"},
+      {"C:\\", "lib.lif", "\\/", "C:\\lib.lif"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PathForMessage(c.directory, c.name, c.separators), c.shown) << c.name;
 }
 
 struct ExitCase {

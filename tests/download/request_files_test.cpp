@@ -48,22 +48,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {"/F", "lib.lif", "/M", "/S1s1.img", "/O"},
                      "missing",
                      "s1.img",
-                     "Error opening (/work\\s1.img), Error: 2\nNo such file or directory\n"},
+                     "Error opening (/work/s1.img), Error: 2\nNo such file or directory\n"},
         UnusableFile{"MissingLifWithAnOwnImage",
                      {"/F", "lib.lif", "/S1s1.img", "/M", "/O"},
                      "missing",
                      "lib.lif",
-                     "Error opening (/work\\lib.lif), Error: 2\nNo such file or directory\n"},
+                     "Error opening (/work/lib.lif), Error: 2\nNo such file or directory\n"},
         UnusableFile{"FifoAsOwnImage",
                      {"/S1s1.img", "/O"},
                      "fifo",
                      "s1.img",
-                     "Error opening (/work\\s1.img)\nA FIFO.\n"},
+                     "Error opening (/work/s1.img), Error: 536870913\nA FIFO.\n"},
         UnusableFile{"DeviceAsOwnImage",
                      {"/F", "lib.lif", "/M", "/S2s1.img", "/O"},
                      "device",
                      "s1.img",
-                     "Error opening (/work\\s1.img)\nA device.\n"},
+                     "Error opening (/work/s1.img), Error: 536870914\nA device.\n"},
         UnusableFile{"EmptyOwnImage",
                      {"/S1s1.img", "/O"},
                      "empty",
@@ -79,7 +79,7 @@ TEST(FileDuringTheRun, AnOwnImageThatGoesAwayFailsItsRequestAndTheRunGoesOn) {
   const ProgramResult result = run.Run({"/S1s1.img", "/F", "lib.lif", "/D", "/O"});
   EXPECT_EQ(result.exitCode, 2) << result.output;
   EXPECT_NE(result.output.find("-------------------------------------\n"
-                               "Error opening (/work\\s1.img), Error: 2\n"
+                               "Error opening (/work/s1.img), Error: 2\n"
                                "No such file or directory\n"
                                "Error: Skipping board 'S1': its file could not be read.\n"
                                "COMMAND: Application Download[lib.lif] -> Board 'D'\n"),
@@ -131,7 +131,7 @@ TEST_P(LogInAnotherFilesPlace, EndsTheRunWithOneAndSaysWhy) {
   const ProgramResult result = run.Run({"/O", "/F", "lib.lif"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output,
-            "Cannot create download output file (/work\\DL_ApplOutput.txt).\n"
+            "Cannot create download output file (/work/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n" +
                 GetParam().reason +
                 "\nError: DL_ApplOutput.txt is not a regular file here; remove it, or run "
@@ -148,13 +148,35 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedLog{"Device", platform::kErrorDevice, "A device."}),
     [](const testing::TestParamInfo<RefusedLog>& info) { return std::string(info.param.name); });
 
+// A link to a file that is there: the log waits for the whole command line, and is refused then
+// just as at the option, with the pause of a command-line error; the file it leads to is left
+// alone.
+TEST(LogFile, ALinkToAFileInItsPlaceIsRefusedOnceTheCommandLineIsRead) {
+  LibraryRun run;
+  run.fake.files.written["victim.txt"] = "a file someone else cares about";
+  run.fake.files.sameFileAs["DL_ApplOutput.txt"] = "victim.txt";
+  run.fake.files.createFailures["victim.txt"] = platform::kErrorSymbolicLink;
+  run.fake.system.errorTexts[platform::kErrorSymbolicLink] = "A link.";
+  const ProgramResult result = run.Run({"/O", "/F", "lib.lif", "/M"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output,
+            "Cannot create download output file (/work/DL_ApplOutput.txt).\n"
+            "Could not create output file, check permissions.\n"
+            "A link.\n"
+            "Error: DL_ApplOutput.txt is not a regular file here; remove it, or run without the "
+            "'O' option.\n" +
+                std::string(kPausePrompt));
+  EXPECT_EQ(run.fake.serial.opens, 0);
+  EXPECT_EQ(run.fake.files.written["victim.txt"], "a file someone else cares about");
+}
+
 TEST(LogFile, WithoutPermissionTheRunStillGoesOnWithoutIt) {
   LibraryRun run;
   run.fake.files.refused.insert("DL_ApplOutput.txt");
   const ProgramResult result = run.Run({"/O", "/F", "lib.lif", "/M"});
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_TRUE(
-      result.output.starts_with("Cannot create download output file (/work\\DL_ApplOutput.txt).\n"
+      result.output.starts_with("Cannot create download output file (/work/DL_ApplOutput.txt).\n"
                                 "Could not create output file, check permissions.\n"
                                 "Attempting to get Library's Info...\n"))
       << result.output;

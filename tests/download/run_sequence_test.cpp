@@ -172,7 +172,7 @@ TEST(WholeRun, AFileThatCannotBeOpenedEndsTheRunWithOneBeforeThePortIsOpened) {
   const ProgramResult result = run.Run({"/F", "lib.lif", "/O"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output,
-            "Error opening (/work\\lib.lif), Error: 2\n"
+            "Error opening (/work/lib.lif), Error: 2\n"
             "No such file or directory\n");
   EXPECT_EQ(run.fake.serial.opens, 0);
   EXPECT_EQ(run.Log(), "");
@@ -313,6 +313,105 @@ TEST(WholeRun, ASerialNumberWithControlCharactersIsShownEscaped) {
             std::string::npos)
       << result.output;
   EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+}
+
+// A board whose update ended while the line was still routed to it is disconnected before the
+// next board's connect and before the closing commands: "SS 0" and the Run command reach the
+// library, never a board that may hold part of an image.
+struct LeftConnected {
+  const char* name;
+  std::string fault;
+  std::string request;
+  std::string board;
+};
+
+void PrintTo(const LeftConnected& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class BoardLeftConnected : public testing::TestWithParam<LeftConnected> {};
+
+TEST_P(BoardLeftConnected, IsDisconnectedSoThatTheClosingCommandsReachTheLibrary) {
+  const LeftConnected& c = GetParam();
+  LibraryRun run;
+  run.Set(c.fault);
+  const ProgramResult result = run.Run({"/F", "lib.lif", c.request});
+  EXPECT_EQ(result.exitCode, 2) << result.output;
+  for (const std::string& command : run.CommandsTo(c.board)) {
+    EXPECT_FALSE(command.starts_with("SS")) << c.board;
+    EXPECT_FALSE(command.starts_with("RU")) << c.board;
+  }
+  const std::vector<std::string> library = run.CommandsTo("library");
+  ASSERT_GE(library.size(), 3u);
+  EXPECT_EQ(library[library.size() - 3], "CO 0");
+  EXPECT_EQ(library[library.size() - 2], "SS 0 ");
+  EXPECT_EQ(library.back(), "RU");
+  EXPECT_EQ(run.model->Routed(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, BoardLeftConnected,
+    testing::Values(LeftConnected{"WrongBoard", "fault P wrong_letter_at 2", "/P", "P"},
+                    LeftConnected{"WrongBoardNumber", "fault S3 wrong_number_at 2", "/S3", "S3"},
+                    LeftConnected{"StalledTwice", "fault S3 silent_after 2", "/S3", "S3"},
+                    LeftConnected{"PersonalityUnreadable", "fault P rb_wrong_echo at 0x101a1", "/P",
+                                  "P"}),
+    [](const testing::TestParamInfo<LeftConnected>& info) { return std::string(info.param.name); });
+
+// A library with fewer than six drive sleds: the slots the library says are empty hold no board to
+// update. For a request that names every sled (the default run, /S0) that is no failure.
+TEST(EmptySledSlots, AreNotPresentInARunForEverySledAndLeaveTheExitCodeAlone) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"/F", "lib.lif", "/O"}, {"/F", "lib.lif", "/S0", "/O"}}) {
+    LibraryRun run;
+    run.Set("absent S2 S3 S4 S5 S6");
+    const ProgramResult result = run.Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    for (int sled = 2; sled <= 6; ++sled) {
+      const std::string board = "S" + std::to_string(sled);
+      const std::string command =
+          "COMMAND: Application Download[lib.lif] -> Board '" + board + "'\n";
+      const std::string absent =
+          "Updating board drivsled\nDid not receive specific board ALIVE.\n"
+          "Cannot connect to board " +
+          board + ".\nBoard '" + board +
+          "' is not present: the library has no board in that slot.\n";
+      const std::size_t at = result.output.find(command);
+      ASSERT_NE(at, std::string::npos) << result.output;
+      EXPECT_EQ(result.output.find(absent, at), result.output.find("Updating board", at))
+          << board << "\n"
+          << result.output;
+      EXPECT_NE(run.Log().find("COMMAND: Application Download[lib.lif] -> Board '" + board +
+                               "' not present.  Skipping board.\r\n"),
+                std::string::npos)
+          << run.Log();
+    }
+    EXPECT_EQ(run.Log().find("failed."), std::string::npos) << run.Log();
+    EXPECT_NE(run.Log().find("-> Board 'S1'\r\n"), std::string::npos) << "S1 was updated";
+  }
+}
+
+// A sled named on its own is one the operator expects to be there; and a slot that does not answer
+// at all (no refusal) may hold a broken board. Both stay failures.
+TEST(EmptySledSlots, ASledNamedAloneOrOneThatDoesNotAnswerStaysAFailure) {
+  struct Case {
+    std::vector<std::string> settings;
+    std::vector<std::string> args;
+    std::string board;
+  };
+  for (const Case& c :
+       {Case{{"absent S2"}, {"/F", "lib.lif", "/S2", "/O"}, "S2"},
+        Case{{"absent S2", "absent_reply silent"}, {"/F", "lib.lif", "/O"}, "S2"}}) {
+    LibraryRun run;
+    for (const std::string& setting : c.settings)
+      run.Set(setting);
+    const ProgramResult result = run.Run(c.args);
+    EXPECT_EQ(result.exitCode, 2) << result.output;
+    EXPECT_NE(result.output.find("Cannot connect to board " + c.board + ".\n"), std::string::npos);
+    EXPECT_EQ(result.output.find("is not present"), std::string::npos) << result.output;
+    EXPECT_NE(run.Log().find("-> Board '" + c.board + "' failed.\r\n"), std::string::npos)
+        << run.Log();
+  }
 }
 
 }  // namespace

@@ -223,8 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Error: DOWNLOAD_TRACE is set but empty; set it to the name of the trace file, "
                 "or unset it to run without a trace.\n"},
         Refusal{"TheLifItself", "lib.lif", std::nullopt,
-                "Error: DOWNLOAD_TRACE names the file lib.lif, which this run reads; name "
-                "another file for the trace.\n"},
+                "Error: DOWNLOAD_TRACE names the file lib.lif, which is the LIF file lib.lif "
+                "that this run reads; name another file for the trace.\n"},
         Refusal{"ControlCharacters", "t\x1b[2J", 2,
                 "Error: Cannot create the trace file (t\\x1B[2J) that DOWNLOAD_TRACE names.\n"
                 "No such file or directory\n" +
@@ -268,9 +268,13 @@ TEST(RunTrace, ADownloadThatStallsTwiceShowsBothAndTheBoardsFailure) {
   EXPECT_EQ(records[first + 2].line.substr(14), "download-restart board=S3");
   ASSERT_LT(second + 3, records.size());
   EXPECT_EQ(records[second + 1].line.substr(14), "download-failed board=S3");
+  // The board is left by the disconnect, so that the closing commands reach the library.
+  EXPECT_EQ(records[second + 2].line.substr(14), "tx \"CO 0\\r\\n\"");
   // The pause after every board, whatever its outcome, then the board's end.
-  EXPECT_EQ(records[second + 2].line.substr(14), "sleep ms=1000");
-  EXPECT_EQ(records[second + 3].line.substr(14), "board-end board=S3 result=stalled");
+  const std::size_t end = Find(records, "board-end", {}, {}, second);
+  ASSERT_LT(end, records.size());
+  EXPECT_EQ(records[end - 1].line.substr(14), "sleep ms=1000");
+  EXPECT_EQ(records[end].line.substr(14), "board-end board=S3 result=stalled");
   EXPECT_EQ(records.back().line.substr(14), "exit code=2");
 }
 
@@ -291,6 +295,56 @@ TEST(RunTrace, AnInterruptedRunShowsTheSignalSendsNothingAfterItAndEndsWithItsCo
   EXPECT_EQ(records.back().line.substr(14), "exit code=130");
   EXPECT_EQ(RecordsOf(records, "stop").size(), 1u);
   EXPECT_EQ(ReceivedBytes(records), run.tap->delivered);
+  // Nothing that did not happen: the read the stop ended is no stall, so there is no pause, no
+  // restart and no failure of the board, neither in the trace nor on the console.
+  for (std::size_t i = stop; i < records.size(); ++i) {
+    EXPECT_FALSE(records[i].kind.starts_with("download-")) << records[i].line;
+    EXPECT_NE(records[i].kind, "sleep") << records[i].line;
+  }
+  EXPECT_NE(result.output.find("Update Board S3 interrupted.\nInterrupted by test signal 2 "
+                               "while board 'S3' was being written"),
+            std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("failed."), std::string::npos) << result.output;
+}
+
+// The 6 s pause before a stalled download starts again, cut short by a request to stop: the trace
+// says how long it lasted, and the restart that did not happen is not there.
+TEST(RunTrace, AStopDuringThePauseBeforeARestartShowsHowLongThePauseLasted) {
+  fake::Micros pauseStart{0};
+  {
+    TracedRun probe;
+    probe.Set("fault S3 silent_after 2 1");
+    ASSERT_EQ(probe.RunTapped({"/F", "lib.lif", "/S3"}).exitCode, 0);
+    const std::vector<TraceRecord> records = ParseTrace(probe.Trace());
+    const std::size_t stalled = Find(records, "download-stalled");
+    ASSERT_LT(stalled + 1, records.size());
+    ASSERT_EQ(records[stalled + 1].line.substr(14), "sleep ms=6000");
+    // The trace counts from the port's opening, which was at virtual time 0.
+    pauseStart = fake::Micros{records[stalled + 1].micros};
+  }
+  TracedRun run;
+  run.Set("fault S3 silent_after 2 1");
+  run.fake.clock.StopAt(pauseStart + std::chrono::milliseconds(2500), 2);
+  const ProgramResult result = run.RunTapped({"/F", "lib.lif", "/S3"});
+  EXPECT_EQ(result.exitCode, 130) << result.output;
+  const std::vector<TraceRecord> records = ParseTrace(run.Trace());
+  const std::size_t stalled = Find(records, "download-stalled");
+  ASSERT_LT(stalled + 3, records.size()) << run.Trace();
+  EXPECT_EQ(records[stalled + 1].line.substr(14), "sleep ms=2500 asked=6000");
+  EXPECT_EQ(records[stalled + 2].line.substr(14), "stop signal=2");
+  EXPECT_EQ(records[stalled + 3].line.substr(14), "board-end board=S3 result=interrupted");
+  EXPECT_EQ(Find(records, "download-restart"), records.size());
+  EXPECT_EQ(Occurrences(run.fake.serial.written, "DL S3 "), 1u);
+  EXPECT_TRUE(result.output.ends_with(
+      "Update Board S3 interrupted.\nInterrupted by test signal 2 while board 'S3' was being "
+      "written: its download did not finish.\n" +
+      std::string("Board 'S3' may hold part of the new image, whose version text may already read "
+                  "as current: a run that asks the board's version first could skip it.\n"
+                  "Write it again without that question: download /F lib.lif /S3\n"
+                  "Nothing more was sent to the library, nor \"SS 0\" and the Run command if "
+                  "they had not gone yet. Run download again to carry out what is left.\n")))
+      << result.output;
 }
 
 }  // namespace

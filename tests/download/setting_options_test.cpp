@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error: More than one LIF file specified with the 'f' option.\n"},
         RefusalCase{"NotALifFile",
                     {"/F", "lib.txt"},
+                    "Error: You must enter an LIF file with the 'F' option.\n"},
+        RefusalCase{"LifWithADotAfterItsExtension",
+                    {"/F", "K100_5.03.0012.lif."},
                     "Error: You must enter an LIF file with the 'F' option.\n"},
         RefusalCase{"LifWithSomethingAfter",
                     {"/flib.lif.bak"},
@@ -149,13 +153,32 @@ INSTANTIATE_TEST_SUITE_P(Letters, UsageRequest, ::testing::Values("/?", "-h", "/
 
 struct PortCase {
   std::string argument;
-  int port;
+  std::optional<std::uint8_t> port;  // nothing: refused
 };
 
-TEST(PortOption, ReadsADecimalNumberAndKeepsItsLowEightBits) {
+TEST(PortOption, TakesADecimalNumberFromOneTo255AndNothingElse) {
   const std::vector<PortCase> cases{
-      {"3", 3},   {"  7abc", 7}, {"x", 0},     {"-1", 255}, {"+2", 2},
-      {"258", 2}, {"0", 0},      {"255", 255}, {"", 0},     {"99999999999999999999999", 255},
+      {"3", 3},
+      {"  7 ", 7},
+      {"+2", 2},
+      {"255", 255},
+      {"1", 1},
+      {"007", 7},
+      {"3\t", 3},
+      {"0", std::nullopt},
+      {"256", std::nullopt},
+      {"257", std::nullopt},
+      {"259", std::nullopt},
+      {"-1", std::nullopt},
+      {"1O", std::nullopt},
+      {"3x", std::nullopt},
+      {"COM3", std::nullopt},
+      {"3 4", std::nullopt},
+      {"", std::nullopt},
+      {" ", std::nullopt},
+      {"+", std::nullopt},
+      {"0x3", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
   };
   for (const PortCase& c : cases) {
     EXPECT_EQ(ReadPortNumber(c.argument), c.port) << "'" << c.argument << "'";
@@ -165,6 +188,34 @@ TEST(PortOption, ReadsADecimalNumberAndKeepsItsLowEightBits) {
     AppHarness harness;
     ASSERT_EQ(harness.ReadOnly(args), Step::kGoOn);
     EXPECT_EQ(harness.run().options.comPort, 3);
+  }
+}
+
+// A number that is no port, or one with more after it, could name another library's line: the run
+// ends before anything is opened, with the value and the range in the message.
+TEST(PortOption, ANumberThatIsNoPortEndsTheRunBeforeAnythingIsOpened) {
+  struct Refused {
+    std::vector<std::string> args;
+    std::string value;
+    char letter;
+  };
+  const std::vector<Refused> cases{
+      {{"/C257", "/Flib.lif"}, "257", 'C'},      {{"/C", "259", "/Flib.lif"}, "259", 'C'},
+      {{"/C-1", "/Flib.lif"}, "-1", 'C'},        {{"/c1O", "/Flib.lif"}, "1O", 'c'},
+      {{"/C", "COM3", "/M"}, "COM3", 'C'},       {{"/C0", "/Flib.lif"}, "0", 'C'},
+      {{"/C3\x1b", "/Flib.lif"}, "3\\x1B", 'C'},
+  };
+  for (const Refused& c : cases) {
+    AppHarness harness;
+    harness.fake.files.files["lib.lif"] = {1, 2, 3};
+    const ProgramResult result = harness.RunProgram(c.args);
+    EXPECT_EQ(result.exitCode, 1) << c.value;
+    EXPECT_EQ(result.output, "Error: The port number '" + c.value + "' with the '" +
+                                 std::string(1, c.letter) +
+                                 "' option is not a port: give a decimal number from 1 to 255.\n" +
+                                 std::string(kPausePrompt));
+    EXPECT_EQ(harness.fake.serial.opens, 0);
+    EXPECT_TRUE(harness.fake.files.written.empty());
   }
 }
 
@@ -192,6 +243,13 @@ TEST(LifFileOption, LooksAtTheFilesOwnNameOnly) {
       {"dir.old/lib.lif", true},
       {"../images/lib.lif", true},
       {"/abs.d/x.y/lib.lif", true},
+      {"K100_5.03.0012.lif", true},
+      {"K100_5.03.0012.LIF", true},
+      {"images/lib.v2.Lif", true},
+      {".lif", true},
+      {"K100_5.03.0012.lif.old", false},
+      {"K100_5.03.0012", false},
+      {"lib.lif.", false},
       {"lib.txt", false},
       {"lib.lif.bak", false},
       {"lib", false},
@@ -204,13 +262,15 @@ TEST(LifFileOption, LooksAtTheFilesOwnNameOnly) {
   for (const NameCase& c : cases) {
     EXPECT_EQ(IsLifFileName(c.name, "/"), c.isLif) << c.name;
   }
-  // Where both separators count, either ends the directory part.
+  // Where both separators count, either ends the directory part; where only '/' does, a name may
+  // hold backslashes, and its last extension still decides.
   EXPECT_TRUE(IsLifFileName("..\\dir.old\\lib.lif", "\\/"));
-  EXPECT_FALSE(IsLifFileName("..\\dir.old\\lib.lif", "/"));
+  EXPECT_FALSE(IsLifFileName("..\\dir.lif\\lib", "\\/"));
+  EXPECT_TRUE(IsLifFileName("..\\dir.old\\lib.lif", "/"));
 
   AppHarness harness;
-  ASSERT_EQ(harness.ReadOnly({"/F", "../images/lib.LIF"}), Step::kGoOn);
-  EXPECT_EQ(harness.run().options.lifFileName, "../images/lib.LIF");
+  ASSERT_EQ(harness.ReadOnly({"/F", "../images/K100_5.03.0012.LIF"}), Step::kGoOn);
+  EXPECT_EQ(harness.run().options.lifFileName, "../images/K100_5.03.0012.LIF");
 }
 
 TEST(SettingOptions, FlagsAndIgnoredCharacters) {
@@ -234,9 +294,28 @@ TEST(SettingOptions, FlagsAndIgnoredCharacters) {
 
 TEST(LogFileOption, CreatesTheLogFileAndIgnoresTheArgumentOfUpperO) {
   AppHarness harness;
+  ASSERT_EQ(harness.ReadOnly({"/O", "ignored"}), Step::kGoOn);
+  EXPECT_TRUE(harness.run().options.logEnabled);
+  ASSERT_NE(harness.run().options.log, nullptr);
+  EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "");
+  EXPECT_TRUE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
+  EXPECT_EQ(harness.fake.terminal.output, "");
+}
+
+// A file in the log's place may be a file the run reads: it is emptied only once every option is
+// read (CreatePendingLogFile, after the files were compared).
+TEST(LogFileOption, LeavesAFileThatIsThereAlreadyUntilTheCommandLineIsRead) {
+  AppHarness harness;
   harness.fake.files.written["DL_ApplOutput.txt"] = "left from an earlier run";
   ASSERT_EQ(harness.ReadOnly({"/O", "ignored"}), Step::kGoOn);
   EXPECT_TRUE(harness.run().options.logEnabled);
+  EXPECT_TRUE(harness.run().options.logPending);
+  EXPECT_EQ(harness.run().options.log, nullptr);
+  EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "left from an earlier run");
+  EXPECT_FALSE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
+
+  ASSERT_EQ(CreatePendingLogFile(harness.run()), Step::kGoOn);
+  EXPECT_FALSE(harness.run().options.logPending);
   ASSERT_NE(harness.run().options.log, nullptr);
   EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "");
   EXPECT_TRUE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
@@ -247,7 +326,7 @@ TEST(LogFileOption, ASecondCreationFailsAndTheRunGoesOnWithoutLog) {
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/O", "/o", "/C2"}), Step::kGoOn);
   EXPECT_EQ(harness.fake.terminal.output,
-            "Cannot create download output file (/work\\DL_ApplOutput.txt).\n"
+            "Cannot create download output file (/work/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n");
   EXPECT_FALSE(harness.run().options.logEnabled);
   EXPECT_EQ(harness.run().options.log, nullptr);
@@ -260,7 +339,7 @@ TEST(LogFileOption, ARefusedCreationIsReportedAndTheRunGoesOn) {
   harness.fake.files.currentDirectory = "/data/100%s";
   ASSERT_EQ(harness.ReadOnly({"/o"}), Step::kGoOn);
   EXPECT_EQ(harness.fake.terminal.output,
-            "Cannot create download output file (/data/100%s\\DL_ApplOutput.txt).\n"
+            "Cannot create download output file (/data/100%s/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n");
   EXPECT_FALSE(harness.run().options.logEnabled);
 }

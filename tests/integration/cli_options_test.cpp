@@ -79,7 +79,7 @@ TEST(CommandLine, ASecondLogOptionIsRefusedWhileTheFirstHoldsTheFile) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_TRUE(result.output.ends_with("Cannot create download output file (" +
                                       std::filesystem::canonical(dir.path()).string() +
-                                      "\\DL_ApplOutput.txt).\n"
+                                      "/DL_ApplOutput.txt).\n"
                                       "Could not create output file, check permissions.\n"
                                       "Error: Argument '/Z' not recognized\n" +
                                       kPausePrompt))

@@ -38,7 +38,7 @@ std::string Directory(const TempDir& dir) {
 
 std::string LogRefused(const TempDir& dir) {
   return "Cannot create download output file (" + Directory(dir) +
-         "\\DL_ApplOutput.txt).\n"
+         "/DL_ApplOutput.txt).\n"
          "Could not create output file, check permissions.\n"
          "A symbolic link: it is never written through.\n"
          "Error: DL_ApplOutput.txt is not a regular file here; remove it, or run without the 'O' "
@@ -111,16 +111,15 @@ TEST_P(OwnImageBeforeThePort, EndsTheRunWithOneBeforeTheLibraryIsAskedAnything) 
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OwnImageBeforeThePort,
-    testing::Values(
-        OwnImage{"Missing", "missing", "/S1sled.img",
-                 "Error opening (DIR\\sled.img), Error: 2\nNo such file or directory\n"},
-        OwnImage{"Fifo", "fifo", "/S1sled.img",
-                 "Error opening (DIR\\sled.img)\n"
-                 "Not a regular file but a FIFO (named pipe): only regular files are "
-                 "used.\n"},
-        OwnImage{"Device", "", "/S1/dev/zero",
-                 "Error opening (DIR\\/dev/zero)\n"
-                 "Not a regular file but a device: only regular files are used.\n"}),
+    testing::Values(OwnImage{"Missing", "missing", "/S1sled.img",
+                             "Error opening (DIR/sled.img), Error: 2\nNo such file or directory\n"},
+                    OwnImage{"Fifo", "fifo", "/S1sled.img",
+                             "Error opening (DIR/sled.img), Error: 536870913\n"
+                             "Not a regular file but a FIFO (named pipe): only regular files are "
+                             "used.\n"},
+                    OwnImage{"Device", "", "/S1/dev/zero",
+                             "Error opening (/dev/zero), Error: 536870914\n"
+                             "Not a regular file but a device: only regular files are used.\n"}),
     [](const testing::TestParamInfo<OwnImage>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -99,6 +99,23 @@ TEST(SimRouting, CommandsAreRecordedForTheBoardTheyReached) {
   const std::string report = line.model().Report();
   EXPECT_NE(report.find("library commands CO=2 RU=1 SS=1 VER=1\n"), std::string::npos) << report;
   EXPECT_NE(report.find("board D commands RB=1\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("library closing-commands SS:library RU:library\n"), std::string::npos)
+      << report;
+}
+
+// "SS 0" and the Run command reach whatever the line is routed to; the report says where they
+// went, so that a run that left a board connected shows it.
+TEST(SimRouting, TheReportSaysWhereTheClosingCommandsWent) {
+  LibraryLine line{sim::Scenario()};
+  EXPECT_NE(line.model().Report().find("library closing-commands none\n"), std::string::npos);
+  line.Command("CO S2");
+  line.Command("SS 0 ");
+  line.Command("CO 0");
+  line.Command("RU");
+  const std::string report = line.model().Report();
+  EXPECT_NE(report.find("library closing-commands SS:S2 RU:library\n"), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("board S2 commands SS=1\n"), std::string::npos) << report;
 }
 
 TEST(SimVersion, VerGivesSerialNumberPrefixAndPrompt) {

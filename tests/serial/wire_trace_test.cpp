@@ -207,6 +207,8 @@ TEST_F(WireTraceTest, FailedReadRequestsInARowMakeOneRecordWithTheirCount) {
   EXPECT_EQ(records[3].values.at("reason"), "time");
 }
 
+// After the stop nothing is recorded that did not happen: the pauses that return at once are no
+// waits.
 TEST_F(WireTraceTest, ARequestToStopIsRecordedOnceWhenFirstSeenAndEndsTheRead) {
   Open();
   fake.clock.StopAt(2500ms, platform::kStopInterrupt);
@@ -218,12 +220,11 @@ TEST_F(WireTraceTest, ARequestToStopIsRecordedOnceWhenFirstSeenAndEndsTheRead) {
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "     0.000000 open \"COM1\"",
                          "     2.500000 stop signal=2",
-                         "     2.500000 rx-none ms=6000",
-                         "     2.500000 sleep ms=500",
+                         "     2.500000 rx-none ms=2500 timeout=6000",
                          "     2.500000 read-timeout limit=6000 reason=stop",
                          "     2.500000 read-timeout limit=6000 reason=stop",
-                         "     2.500000 sleep ms=1000",
                      }));
+  EXPECT_EQ(fake.clock.sleeps, (std::vector<std::uint32_t>{500, 1000}));
 }
 
 TEST_F(WireTraceTest, WaitsOfTheRunAreRecordedAndThePacingOfFailedReadsIsNot) {
@@ -233,13 +234,15 @@ TEST_F(WireTraceTest, WaitsOfTheRunAreRecordedAndThePacingOfFailedReadsIsNot) {
   clock.SleepMs(100);
   fake.clock.StopAt(fake.clock.now + 2s, platform::kStopTerminate);
   clock.SleepMs(6000);
+  clock.SleepMs(5000);
+  // The wait the stop cut short says how long it lasted; the one after it did not happen.
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "     0.000000 open \"COM1\"",
                          "     0.119000 sleep ms=100",
-                         "     0.219000 sleep ms=6000",
+                         "     0.219000 sleep ms=2000 asked=6000",
                          "     2.219000 stop signal=15",
                      }));
-  EXPECT_EQ(fake.clock.sleeps, (std::vector<std::uint32_t>{20, 99, 100, 6000}));
+  EXPECT_EQ(fake.clock.sleeps, (std::vector<std::uint32_t>{20, 99, 100, 6000, 5000}));
 }
 
 struct WaitCase {

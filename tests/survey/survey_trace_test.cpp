@@ -74,6 +74,7 @@ TEST_P(RefusedSurveyTrace, EndsWithOneBeforeThePortIsOpened) {
   run.fake.system.errorTexts[platform::kErrorSymbolicLink] =
       "A symbolic link: it is never written through.";
   if (c.createFailure) run.fake.files.createFailures["survey.trace"] = *c.createFailure;
+  run.fake.files.sameFileAs["./lib.lif"] = "lib.lif";
   const SurveyResult result = run.Run(c.args);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.output, "");
@@ -98,7 +99,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"TheLif",
                 {"--lif", "lib.lif", "--trace", "lib.lif"},
                 std::nullopt,
-                "libinfo: --trace names the LIF file lib.lif; name another file for the trace\n"}),
+                "libinfo: --trace lib.lif names the LIF file lib.lif; name another file for the "
+                "trace\n"},
+        Refusal{"TheLifByAnotherName",
+                {"--lif", "lib.lif", "--trace", "./lib.lif"},
+                std::nullopt,
+                "libinfo: --trace ./lib.lif names the LIF file lib.lif; name another file for the "
+                "trace\n"}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace

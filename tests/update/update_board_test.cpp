@@ -41,7 +41,8 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
   }
 
   // Sled 3 asks for its third block naming another board: two requests are answered, the third
-  // ends the call and the board is left as it is, connected.
+  // ends the call; no personality is written, and the board is disconnected, so that what comes
+  // next (the next board's connect, "SS 0", the Run command) reaches the library.
   void ExpectRefusedRequest(const char* fault, const char* message) {
     StartWith({fault});
     std::uint16_t personality = 0xF0FF;
@@ -51,8 +52,20 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
     const std::string output = TakeOutput();
     EXPECT_TRUE(output.ends_with(message)) << output;
     EXPECT_EQ(Occurrences(output, "Send "), 2u) << output;
-    EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
-    EXPECT_EQ(model->Routed(), (sim::BoardId{'S', 3}));
+    ExpectDisconnectedAtTheEnd();
+  }
+
+  // The call's last words on the line are the disconnect (with the blank lines after its echo,
+  // when the echo could be recognised behind a board that fell silent): nothing is routed.
+  void ExpectDisconnectedAtTheEnd() {
+    const std::string written = TakeWritten();
+    EXPECT_EQ(written.find("WF"), std::string::npos) << written;
+    EXPECT_TRUE(written.ends_with("CO 0\r\n\r\n\r\n") || written.ends_with("CO 0\r\n")) << written;
+    EXPECT_EQ(Occurrences(written, "CO 0\r\n"), 1u) << written;
+    EXPECT_EQ(model->Routed(), std::nullopt);
+    const std::vector<std::string> toLibrary = model->CommandsTo("library");
+    ASSERT_FALSE(toLibrary.empty());
+    EXPECT_EQ(toLibrary.back(), "CO 0");
   }
 
   // The image as a board holds it after the download: the personality written back over it.
@@ -141,13 +154,37 @@ TEST_P(Update, ASledThatHoldsF5ffKeepsIt) {
   EXPECT_NE(TakeWritten().find("DL S2 00004000 \r\n"), std::string::npos);
 }
 
-TEST_P(Update, AMissingBoardIsNotConnected) {
-  StartWith({"absent S4"});
+// The library refuses the connect of a slot without a board (">CO 0"): not present. A connect that
+// nobody answers is another matter: the board may be there and broken. Neither is disconnected.
+TEST_P(Update, AMissingBoardThatTheLibraryRefusesIsNotPresent) {
+  StartWith({"absent S4", "absent_reply refuse"});
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_DRIVE_SLED, 4, ApplicationImage('S', "5.03.0012"), 0x4000, false,
+                        personality, true),
+            UPDATE_NOT_PRESENT);
+  EXPECT_EQ(TakeOutput(), "Did not receive specific board ALIVE.\nCannot connect to board S4.\n");
+  EXPECT_EQ(TakeWritten(), "CO S4\r\n");
+}
+
+TEST_P(Update, ABoardThatDoesNotAnswerItsConnectIsNoConnect) {
+  StartWith({"absent S4", "absent_reply silent"});
   std::uint16_t personality = 0;
   EXPECT_EQ(Application(BOARD_DRIVE_SLED, 4, ApplicationImage('S', "5.03.0012"), 0x4000, false,
                         personality, true),
             UPDATE_NO_CONNECT);
   EXPECT_EQ(TakeOutput(), "Did not receive specific board ALIVE.\nCannot connect to board S4.\n");
+  EXPECT_EQ(TakeWritten(), "CO S4\r\n");
+}
+
+TEST_P(Update, ABoardWhosePersonalityCannotBeReadIsDisconnected) {
+  StartWith({"fault P rb_silent nth 1"});
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_PICKER, 0, ApplicationImage('P', "5.03.0012"), 0x4000, false,
+                        personality, true),
+            UPDATE_ERROR);
+  EXPECT_TRUE(TakeOutput().ends_with(
+      "Error: Could not read the personality of board P0; nothing is written to it.\n"));
+  ExpectDisconnectedAtTheEnd();
 }
 
 TEST_P(Update, ARequestNamingAnotherBoardLetterEndsTheCallWithoutAPersonalityWrite) {
@@ -178,9 +215,28 @@ TEST_P(Update, ADownloadThatStallsTwiceFails) {
                         personality, false),
             UPDATE_FAILED);
   EXPECT_TRUE(TakeOutput().ends_with("Update Board M0 failed.\n"));
+  EXPECT_EQ(Occurrences(fake.serial.written, "DL M  00010000 \r\n"), 2u);
+  ExpectDisconnectedAtTheEnd();
+}
+
+// A request to stop ends the read the download waits in: the board is left as it is, unfinished,
+// with nothing more sent (no restart, no disconnect), no pause before a restart, and the console
+// says it was interrupted, not that it failed.
+TEST_P(Update, AStopDuringTheDownloadLeavesTheBoardAtOnce) {
+  StartWith({});
+  fake.serial.stopAfterWriting = fake::FakeSerialPorts::StopAfterWriting{"DL P ", 40, 2};
+  std::uint16_t personality = 0;
+  EXPECT_EQ(Application(BOARD_PICKER, 0, ApplicationImage('P', "5.03.0012"), 0x4000, false,
+                        personality, false),
+            UPDATE_INTERRUPTED);
+  const std::string output = TakeOutput();
+  EXPECT_TRUE(output.ends_with("Update Board P0 interrupted.\n")) << output;
+  EXPECT_EQ(output.find("failed"), std::string::npos) << output;
   const std::string written = TakeWritten();
-  EXPECT_EQ(Occurrences(written, "DL M  00010000 \r\n"), 2u);
-  EXPECT_EQ(written.find("WF"), std::string::npos);
+  EXPECT_EQ(Occurrences(written, "DL P  00004000 \r\n"), 1u);
+  EXPECT_EQ(written.find("CO 0"), std::string::npos) << written;
+  EXPECT_EQ(std::count(fake.clock.sleeps.begin(), fake.clock.sleeps.end(), 6000u), 0);
+  EXPECT_EQ(model->Routed(), (sim::BoardId{'P', 0}));
 }
 
 TEST_P(Update, BootCodeRestartsTheLibraryAndSpoilsTheOldApplicationVersion) {
@@ -222,7 +278,10 @@ TEST_P(Update, BootCodeWhoseLibraryDoesNotComeBackFailsTheBoard) {
                         std::nullopt, false, "", 0),
             UPDATE_ERROR);
   EXPECT_TRUE(TakeOutput().ends_with("End DB...\nError attaching to library\n"));
-  EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
+  // The restart ended the routing: there is nothing to disconnect.
+  const std::string written = TakeWritten();
+  EXPECT_EQ(written.find("WF"), std::string::npos);
+  EXPECT_EQ(written.find("CO 0", written.find("reboot")), std::string::npos) << written;
 }
 
 TEST_P(Update, APersonalityWhoseAddressCannotBeReadAfterTheImageIsNotWritten) {
@@ -238,7 +297,7 @@ TEST_P(Update, APersonalityWhoseAddressCannotBeReadAfterTheImageIsNotWritten) {
       "Wrong address\n"
       "Error: Could not read where board M0 keeps its personality; the personality is not "
       "written.\n"));
-  EXPECT_EQ(TakeWritten().find("WF"), std::string::npos);
+  ExpectDisconnectedAtTheEnd();
 }
 
 // The personality written after the image is read back; a board that did not echo the write or

@@ -2,9 +2,10 @@
 // simulated library with the same scenario, from a directory of its own with the same files. The
 // two must print the same text, write the same log file and leave the boards holding the same
 // things. What differs by design is left out of the comparison: the platform line (each system
-// names itself), the system's error texts, the device a port number names, the directory, the
-// advice for a port that is not there (Windows names the Device Manager), and the priority line
-// (whether the system grants real-time priority depends on the user's rights).
+// names itself), the system's error texts, the device a port number names, the directory (and the
+// separator after it), the advice for a port that is not there (Windows names the Device
+// Manager), and the priority line (whether the system grants real-time priority depends on the
+// user's rights).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,6 +136,8 @@ std::string Comparable(const std::string& output, const Outcome& outcome) {
     if (std::regex_match(line, priorityLine)) continue;
     ReplaceAll(line, outcome.missingDevice, "<port 99>");  // first: it may lie in the directory
     ReplaceAll(line, outcome.directory, "<directory>");
+    // Each system joins a directory and a name with its own separator.
+    ReplaceAll(line, "<directory>\\", "<directory>/");
     out += line + "\n";
     if ((line.starts_with("Error opening port: ") || line.starts_with("Error opening (")) &&
         i + 1 < lines.size()) {
@@ -195,6 +198,14 @@ const RunCase kCases[] = {
      false,
      ""},
     {"LifThatCannotBeRead", {"/F", "none.lif", "/O"}, true, "Error opening (", true, ""},
+    // The log file, new and held for this run alone, is the image the run would read: the files
+    // are told the same by the system's identity of each, also while one is held.
+    {"LogFileIsTheImage",
+     {"/S1DL_ApplOutput.txt", "/O"},
+     true,
+     "is the image file DL_ApplOutput.txt that this run reads",
+     true,
+     ""},
     {"PortThatDoesNotExist", {"/C99", "/F", "lib.lif"}, false, "Error opening port: ", false, ""},
     {"UsageRequest", {"/?"}, false, "Press Enter/Return Key to Exit Program\n", false, ""},
     {"NoArguments", {}, false, "Error: No filename specifier provided.\n", false, ""},

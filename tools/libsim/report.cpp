@@ -34,6 +34,21 @@ std::string CommandCounts(const std::vector<CommandRecord>& commands, std::strin
   return text.empty() ? " none" : text;
 }
 
+// Where each "SS" and Run command went, in order ("SS:library RU:library"; "SS:M RU:M" when a
+// board was still connected): the closing commands are meant for the library.
+std::string ClosingCommands(const std::vector<CommandRecord>& commands) {
+  std::string text;
+  for (const CommandRecord& record : commands) {
+    if (record.malformed) continue;
+    const std::size_t start = record.line.find_first_not_of(" \t");
+    if (start == std::string::npos) continue;
+    const std::size_t end = record.line.find_first_of(" \t", start);
+    const std::string word = UpperCase(record.line.substr(start, end - start));
+    if (word == "SS" || word == "RU") text += " " + word + ":" + record.target;
+  }
+  return text.empty() ? " none" : text;
+}
+
 std::string RangeLine(const std::string& name, const BoardMemory& memory, AddressRange range) {
   const std::vector<std::uint8_t> bytes = memory.Bytes(range);
   std::string line = name + " range " + Hex8(range.first) + "-" + Hex8(range.last) + " length " +
@@ -75,6 +90,7 @@ std::string LibraryModel::Report() const {
        std::to_string(downloads_.size()) + " unlearns " + std::to_string(unlearns_) + " reboots " +
        std::to_string(reboots_) + "\n";
   r += "library commands" + CommandCounts(commands_, "library") + "\n";
+  r += "library closing-commands" + ClosingCommands(commands_) + "\n";
   const std::vector<CommandRecord> malformed = MalformedCommands();
   r += "library malformed " + std::to_string(malformed.size()) + "\n";
   for (const CommandRecord& record : malformed)
