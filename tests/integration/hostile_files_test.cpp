@@ -114,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OwnImage{"Missing", "missing", "/S1sled.img",
                              "Error opening (DIR/sled.img), Error: 2\nNo such file or directory\n"},
                     OwnImage{"Fifo", "fifo", "/S1sled.img",
-                             "Error opening (DIR/sled.img), Error: 536870913\n"
+                             "Error opening (DIR/sled.img)\n"
                              "Not a regular file but a FIFO (named pipe): only regular files are "
                              "used.\n"},
                     OwnImage{"Device", "", "/S1/dev/zero",
-                             "Error opening (/dev/zero), Error: 536870914\n"
+                             "Error opening (/dev/zero)\n"
                              "Not a regular file but a device: only regular files are used.\n"}),
     [](const testing::TestParamInfo<OwnImage>& info) { return std::string(info.param.name); });
 

@@ -119,7 +119,8 @@ TEST(WineSharing, AFileThatAnotherProgramWritesIsRefusedWithTheSystemsTextOnItsO
   dir.Write("DL_ApplOutput.txt", "");
   HeldFile log(dir, "DL_ApplOutput.txt", "writer");
   ASSERT_TRUE(log.held()) << log.Output();
-  const ProcessResult logged = RunIn(dir, "download", {"/O", "/Z"});
+  // A log file that is there already is emptied once the whole command line has been read.
+  const ProcessResult logged = RunIn(dir, "download", {"/O", "/C99"});
   EXPECT_NE(logged.output.find("Cannot create download output file (" + WindowsPathOf(dir.path()) +
                                "\\DL_ApplOutput.txt).\r\n"),
             std::string::npos)
