@@ -210,10 +210,12 @@ void CheckImage(LifImage image, const LifHeader& header, std::size_t index, Boar
         Format("download writes the image at 0x%08lx all the same", Long(pass.loadAddress))));
   }
 
+  // Whether it is an image of its kind is asked where images of its kind load: one stored for
+  // another address is told of above.
   const CodeArea area = boot ? CODE_AREA_BOOT : CODE_AREA_APPLICATION;
   const char* areaWord = boot ? "boot" : "application";
-  const ImageVersion version = ReadImageVersion(pass.image, pass.loadAddress, area);
-  const std::uint64_t last = std::uint64_t{pass.loadAddress} + pass.image.size() - 1;
+  const ImageVersion version = ReadImageVersion(pass.image, load, area);
+  const std::uint64_t last = std::uint64_t{load} + pass.image.size() - 1;
   switch (version.reach) {
     case ImageVersionReach::kLeavesImage:
       findings.push_back(Problem(
@@ -223,7 +225,7 @@ void CheckImage(LifImage image, const LifHeader& header, std::size_t index, Boar
               "address 0x%08lx lies outside 0x%08lx-0x%08llx, where it loads)",
               boot ? "boot" : KindWord(kind).c_str(), areaWord, Long(CodeAreaAnchor(area)),
               static_cast<int>(version.link.size()), version.link.data(), Long(version.address),
-              Long(pass.loadAddress), static_cast<unsigned long long>(last)),
+              Long(load), static_cast<unsigned long long>(last)),
           boot ? "once it is in, the board finds no boot version through that chain"
                : "once it is in, the board finds no version through that chain, and download "
                  "writes the personality wherever the chain leads"));
@@ -232,8 +234,8 @@ void CheckImage(LifImage image, const LifHeader& header, std::size_t index, Boar
       findings.push_back(Note(LifRule::kVersionUnchecked, index,
                               Format("the image (0x%08lx-0x%08llx, where it loads) does not hold "
                                      "the %s anchor 0x%08lx",
-                                     Long(pass.loadAddress), static_cast<unsigned long long>(last),
-                                     areaWord, Long(CodeAreaAnchor(area))),
+                                     Long(load), static_cast<unsigned long long>(last), areaWord,
+                                     Long(CodeAreaAnchor(area))),
                               "the version it gives the board could not be checked"));
       break;
     case ImageVersionReach::kRead:
