@@ -167,12 +167,14 @@ void CheckRequestFile(const std::uint8_t* bytes, std::size_t size) {
   CheckOwnPasses(own);
 }
 
-// liftool's rules on the bytes, and the listing it prints with them.
-void CheckRules(dl::LifImage image, std::size_t listedEntries) {
+// liftool's rules on the bytes, and the listing it prints with them. A finding may name an entry
+// past those the header counts (a download's search does not consult the count), but never one
+// the bytes do not hold.
+void CheckRules(dl::LifImage image, std::size_t listedEntries, std::size_t wholeEntries) {
   const std::vector<dl::lif::LifFinding> findings = dl::lif::CheckLifRules(image);
   for (const dl::lif::LifFinding& finding : findings) {
     Require(!finding.what.empty() && !finding.effect.empty());
-    Require(!finding.entry || *finding.entry < listedEntries);
+    Require(!finding.entry || *finding.entry < wholeEntries);
   }
   CountingTerminal terminal;
   dl::Console console(terminal);
@@ -246,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const dl::LifEntrySight sight = dl::SightOfLifEntry(directory, index);
     Require(sight != dl::LifEntrySight::kPastSearch || index >= dl::LIF_SEARCH_ENTRIES);
   }
-  CheckRules(image, counted < whole ? counted : whole);
+  CheckRules(image, counted < whole ? counted : whole, whole);
 
   CheckRequestFile(bytes, size);
   return 0;
