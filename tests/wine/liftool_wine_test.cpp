@@ -57,7 +57,8 @@ TEST(LiftoolUnderWine, AnswersSlashQuestionMarkWithItsUsageAndTellsItsVersion) {
 TEST(LiftoolUnderWine, ChecksAndMakesAsOnLinuxAndReplacesTheFileWhole) {
   TempDir dir;
   dir.Write("M.img", AsText(ApplicationImage('M', "5.03.0011")));
-  dir.Write("lib.manifest", "entry identity values=0xF1FF\nentry main file=M.img revision=5.3.12\n");
+  dir.Write("lib.manifest",
+            "entry identity values=0xF1FF\nentry main file=M.img revision=5.3.12\n");
 
   // The same refusal, the same file made with the option, the same check of it.
   const ProcessResult refused = LiftoolExe(dir, {"make", "lib.lif", "lib.manifest"});
