@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,8 +17,10 @@
 #include "lif/lif_contents.h"
 #include "lif/lif_data.h"
 #include "lif/lif_image.h"
+#include "lif_rules.h"
 #include "platform/fake/fake_platform.h"
 #include "update/image_checks.h"
+#include "update/image_version.h"
 
 namespace {
 
@@ -164,6 +167,38 @@ void CheckRequestFile(const std::uint8_t* bytes, std::size_t size) {
   CheckOwnPasses(own);
 }
 
+// liftool's rules on the bytes, and the listing it prints with them. A finding may name an entry
+// past those the header counts (a download's search does not consult the count), but never one
+// the bytes do not hold.
+void CheckRules(dl::LifImage image, std::size_t listedEntries, std::size_t wholeEntries) {
+  const std::vector<dl::lif::LifFinding> findings = dl::lif::CheckLifRules(image);
+  for (const dl::lif::LifFinding& finding : findings) {
+    Require(!finding.what.empty() && !finding.effect.empty());
+    Require(!finding.entry || *finding.entry < wholeEntries);
+  }
+  CountingTerminal terminal;
+  dl::Console console(terminal);
+  dl::PrintLifContents(console, image,
+                       [&findings](std::size_t index, const dl::LifDirectoryEntry&) {
+                         std::string lines;
+                         for (const dl::lif::LifFinding& finding : findings) {
+                           if (finding.entry == index)
+                             lines += dl::lif::FindingSentence(finding) + "\n";
+                         }
+                         return lines;
+                       });
+  Require(terminal.entryBlocks == listedEntries);
+
+  // The input as an image, wherever it might load.
+  for (const std::uint32_t load : {0u, 0x4000u, 0x10000u, 0x10100u, 0xFFFFFF00u}) {
+    for (const dl::CodeArea area : {dl::CODE_AREA_APPLICATION, dl::CODE_AREA_BOOT}) {
+      const dl::ImageVersion version = dl::ReadImageVersion(image, load, area);
+      Require(version.reach == dl::ImageVersionReach::kRead ? version.text.size() == 9
+                                                            : version.text.empty());
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -209,6 +244,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::size_t counted = header.directoryLength / dl::LIF_ENTRY_BYTES;
   const std::size_t whole = directory.size() / dl::LIF_ENTRY_BYTES;
   Require(terminal.entryBlocks == (counted < whole ? counted : whole));
+  for (std::size_t index = 0; index < whole && index < 64; ++index) {
+    const dl::LifEntrySight sight = dl::SightOfLifEntry(directory, index);
+    Require(sight != dl::LifEntrySight::kPastSearch || index >= dl::LIF_SEARCH_ENTRIES);
+  }
+  CheckRules(image, counted < whole ? counted : whole, whole);
 
   CheckRequestFile(bytes, size);
   return 0;

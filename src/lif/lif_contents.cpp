@@ -27,6 +27,10 @@ void PrintEntryBlock(Console& console, const LifDirectoryEntry& entry) {
 }  // namespace
 
 void PrintLifContents(Console& console, LifImage image) {
+  PrintLifContents(console, image, {});
+}
+
+void PrintLifContents(Console& console, LifImage image, const LifEntryRemarks& remarks) {
   LifHeader header;
   switch (DecodeLifHeader(image, header)) {
     case LIF_LIBRARY_100:
@@ -65,6 +69,7 @@ void PrintLifContents(Console& console, LifImage image) {
     LifDirectoryEntry entry;
     DecodeLifEntry(directory.subspan(index * LIF_ENTRY_BYTES).first<LIF_ENTRY_BYTES>(), entry);
     PrintEntryBlock(console, entry);
+    if (remarks) console.Print(remarks(index, entry));
   }
   if (listed < entries) {
     console.Printf(

@@ -73,19 +73,45 @@ std::span<const std::uint8_t> LifDirectory(LifImage image, const LifHeader& head
   return image.subspan(header.directoryOffset);
 }
 
-BoardTypeId FindLifEntry(std::span<const std::uint8_t> directory, BoardTypeId wanted,
-                         LifDirectoryEntry& entry) {
-  entry = LifDirectoryEntry{};
+std::optional<std::size_t> FindLifEntryIndex(std::span<const std::uint8_t> directory,
+                                             BoardTypeId wanted) {
   // The end-of-directory test comes after the comparison, so a search for EOD itself finds it.
   for (std::size_t index = 0; index < LIF_SEARCH_ENTRIES; ++index) {
     const std::size_t start = index * LIF_ENTRY_BYTES;
-    if (directory.size() < start + LIF_ENTRY_BYTES) return 0;
+    if (directory.size() < start + LIF_ENTRY_BYTES) return std::nullopt;
+    LifDirectoryEntry entry;
     const BoardTypeId type =
         DecodeLifEntry(directory.subspan(start).first<LIF_ENTRY_BYTES>(), entry);
-    if (type == wanted) return wanted;
-    if (type == BOARD_EOD) return 0;
+    if (type == wanted) return index;
+    if (type == BOARD_EOD) return std::nullopt;
   }
-  return 0;
+  return std::nullopt;
+}
+
+BoardTypeId FindLifEntry(std::span<const std::uint8_t> directory, BoardTypeId wanted,
+                         LifDirectoryEntry& entry) {
+  entry = LifDirectoryEntry{};
+  const std::optional<std::size_t> index = FindLifEntryIndex(directory, wanted);
+  if (!index) return 0;
+  DecodeLifEntry(directory.subspan(*index * LIF_ENTRY_BYTES).first<LIF_ENTRY_BYTES>(), entry);
+  return wanted;
+}
+
+LifEntrySight SightOfLifEntry(std::span<const std::uint8_t> directory, std::size_t index) {
+  const std::size_t start = index * LIF_ENTRY_BYTES;
+  if (index >= directory.size() / LIF_ENTRY_BYTES) return LifEntrySight::kNotSought;
+  LifDirectoryEntry entry;
+  const BoardTypeId kind = DecodeLifEntry(directory.subspan(start).first<LIF_ENTRY_BYTES>(), entry);
+  if (kind == BOARD_NONE || kind == BOARD_COMMENT || kind == BOARD_EOD)
+    return LifEntrySight::kNotSought;
+  const std::optional<std::size_t> found = FindLifEntryIndex(directory, kind);
+  if (found == index) return LifEntrySight::kSeen;
+  if (found && *found < index) return LifEntrySight::kBehindFirst;
+  // Not found although it lies there: a search stopped before it, at an end-of-directory entry
+  // or after the twelfth.
+  const std::optional<std::size_t> end = FindLifEntryIndex(directory, BOARD_EOD);
+  if (end && *end < index) return LifEntrySight::kAfterEnd;
+  return LifEntrySight::kPastSearch;
 }
 
 std::string FormatRevisionText(const LifRevision& revision) {

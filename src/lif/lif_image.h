@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -85,6 +86,21 @@ std::span<const std::uint8_t> LifDirectory(LifImage image, const LifHeader& head
 // not consult the header's directory length.
 BoardTypeId FindLifEntry(std::span<const std::uint8_t> directory, BoardTypeId wanted,
                          LifDirectoryEntry& entry);
+
+// The same search, giving the position (0 for the first entry) of the entry it finds.
+std::optional<std::size_t> FindLifEntryIndex(std::span<const std::uint8_t> directory,
+                                             BoardTypeId wanted);
+
+// Whether a download ever reads the entry at `index` of the directory that starts at the first
+// byte of `directory`, and if not, why.
+enum class LifEntrySight {
+  kSeen,         // a search for its kind finds this entry
+  kNotSought,    // no download looks for entries of its kind (comment, EOD, a name of no kind)
+  kPastSearch,   // it lies past the twelfth entry, where every search has stopped
+  kAfterEnd,     // an "EOD     " entry before it ends every search first
+  kBehindFirst,  // an earlier entry of the same kind is found instead
+};
+LifEntrySight SightOfLifEntry(std::span<const std::uint8_t> directory, std::size_t index);
 
 // The revision as the boards report their version: "%d.%02d.%04d" of major, minor and build
 // (5.03.0012). The high nibble plays no part.

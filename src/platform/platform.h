@@ -129,6 +129,16 @@ class FileSystem {
   // created or emptied.
   virtual std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
                                                         std::uint32_t& error) = 0;
+  // Replaces the file `name` with `bytes` as a whole, or creates it: the bytes go to a new file of
+  // their own in the same directory, are made durable there, and only then take the name, so that
+  // `name` holds either what it held before or all of `bytes`, never a part. Returns 0, or an error
+  // code as ReadWholeFile gives one; `name` is then as it was, and nothing else is left behind.
+  // Refused as CreateExclusive refuses them: a symbolic link (on Windows any reparse point) in the
+  // name's place with kErrorSymbolicLink, anything but a regular file, a file this program may not
+  // write, a file another program holds locked or open, and on Windows a name kept for a device. A
+  // new file gets the user's default permissions (the umask); a replaced one keeps its own.
+  virtual std::uint32_t ReplaceWhole(const std::string& name,
+                                     std::span<const std::uint8_t> bytes) = 0;
   // The identity of the file `name` reaches, links followed; nothing when no file is there or the
   // system will not say (on Windows a name kept for a device is not looked at: it is no file).
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;

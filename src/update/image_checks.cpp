@@ -14,9 +14,6 @@ namespace {
 // The lowest major revision made for libraries of this kind; older images are for another.
 constexpr std::uint8_t kFirstMajorRevision = 5;
 
-// The identity this utility's libraries report.
-constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
-
 PassImage Refused(std::string output) {
   PassImage pass;
   pass.result = PASS_REFUSED;

@@ -17,6 +17,10 @@ inline constexpr int PERSONALITY_VERIFY = 0;  // LIF image: the LIF must be made
 inline constexpr int PERSONALITY_KEEP = 1;    // own image file: the board keeps its personality
 inline constexpr int PERSONALITY_NEW = 2;     // the run gives the board a new personality
 
+// The identity this utility's libraries report: a LIF image matched against the library must name
+// it in its identity record.
+inline constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
+
 // An own image file is read with one byte more than this, so that a longer file is refused
 // instead of cut.
 inline constexpr std::size_t kOwnImageMaxBytes = LIF_IMAGE_MAX_BYTES;

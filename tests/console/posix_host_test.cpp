@@ -1,8 +1,10 @@
-// The POSIX platform parts: system facts, the priority mapping and the files' sharing rules.
+// The POSIX platform parts: system facts, the priority mapping, the files' sharing rules and how
+// a file is replaced.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,7 +12,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
+#include <set>
+#include <span>
 
 #include "platform/posix/posix_parts.h"
 #include "platform/posix/posix_system.h"
@@ -241,6 +246,104 @@ TEST_F(PosixFiles, CreationInAMissingDirectoryReportsTheError) {
   std::uint32_t error = 0;
   EXPECT_EQ(files.CreateExclusive(dir / "no/such/dir/x.txt", error), nullptr);
   EXPECT_EQ(error, static_cast<std::uint32_t>(ENOENT));
+}
+
+// What a directory holds, by name.
+std::set<std::string> NamesIn(const std::string& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// A replacement takes the name only whole; the file it replaces keeps its permissions, a new one
+// gets the umask's, and nothing else is left in the directory.
+TEST_F(PosixFiles, AReplacementTakesTheNameWholeAndKeepsThePermissions) {
+  dir.Write("lib.lif", "old contents");
+  ASSERT_EQ(chmod((dir / "lib.lif").c_str(), 0640), 0);
+  EXPECT_EQ(files.ReplaceWhole(dir / "lib.lif", Bytes("new")), 0u);
+  EXPECT_EQ(dir.Read("lib.lif"), "new");
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "lib.lif").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const mode_t mask = umask(022);
+  umask(mask);
+  EXPECT_EQ(files.ReplaceWhole(dir / "new.lif", Bytes("")), 0u);
+  EXPECT_EQ(dir.Read("new.lif"), "");
+  ASSERT_EQ(stat((dir / "new.lif").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0666u & ~mask);
+  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"lib.lif", "new.lif"}));
+
+  // A relative name is replaced in the current directory.
+  const std::string relative = std::filesystem::relative(dir / "lib.lif").string();
+  EXPECT_EQ(files.ReplaceWhole(relative, Bytes("again")), 0u);
+  EXPECT_EQ(dir.Read("lib.lif"), "again");
+  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"lib.lif", "new.lif"}));
+}
+
+// Where the name must keep what it holds, nothing is replaced and nothing is left behind.
+TEST_F(PosixFiles, AReplacementIsRefusedWhereTheFileMustStay) {
+  dir.Write("lib.lif", "lif data");
+  dir.Write("held.lif", "held");
+  std::filesystem::create_directory(dir / "dir.lif");
+  ASSERT_EQ(mkfifo((dir / "pipe.lif").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "lib.lif", dir / "link.lif");
+  std::filesystem::create_symlink(dir / "gone.lif", dir / "dangling.lif");
+  const int held = open((dir / "held.lif").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const std::set<std::string> before = NamesIn(dir.path());
+  const struct {
+    std::string name;
+    std::uint32_t error;
+  } cases[] = {
+      {"link.lif", platform::kErrorSymbolicLink},
+      {"dangling.lif", platform::kErrorSymbolicLink},
+      {"dir.lif", static_cast<std::uint32_t>(EISDIR)},
+      {"pipe.lif", platform::kErrorFifo},
+      {"held.lif", platform::kErrorLockedByAnother},
+      {"no/such/dir/x.lif", static_cast<std::uint32_t>(ENOENT)},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(files.ReplaceWhole(dir / c.name, Bytes("new")), c.error) << c.name;
+  close(held);
+  EXPECT_EQ(dir.Read("lib.lif"), "lif data");
+  EXPECT_EQ(dir.Read("held.lif"), "held");
+  EXPECT_FALSE(std::filesystem::exists(dir / "gone.lif"));
+  EXPECT_EQ(NamesIn(dir.path()), before);
+
+  // A file we may not write stays, though the directory would let it be replaced (root may
+  // write any file, so only others can try this).
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod((dir / "lib.lif").c_str(), 0444), 0);
+    EXPECT_EQ(files.ReplaceWhole(dir / "lib.lif", Bytes("new")),
+              static_cast<std::uint32_t>(EACCES));
+    EXPECT_EQ(dir.Read("lib.lif"), "lif data");
+  }
+}
+
+// A write that fails part way (here at the file size limit, as on a full disk) says why and
+// leaves the old file as it was.
+TEST_F(PosixFiles, AReplacementWhoseWriteFailsLeavesTheOldFile) {
+  dir.Write("lib.lif", "the old file");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  // Past the limit a write fails with EFBIG instead of ending the process.
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const std::uint32_t error = files.ReplaceWhole(dir / "lib.lif", Bytes(std::string(8192, 'x')));
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(EFBIG));
+  EXPECT_EQ(dir.Read("lib.lif"), "the old file");
+  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"lib.lif"}));
 }
 
 // Whatever name reaches a file (another spelling of its path, a hard or a symbolic link), it is

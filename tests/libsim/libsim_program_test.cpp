@@ -237,5 +237,111 @@ TEST(LibsimProgram, WritesBoardImagesAndRefusesBadOptions) {
   }
 }
 
+// The files a rehearsal writes are made before the line is served, never through a link and never
+// over a file it reads; the scenario must be a file, in an encoding it can read.
+TEST(LibsimProgram, MakesItsFilesBeforeServingAndReadsOnlyAScenarioFile) {
+  TempDir dir;
+  dir.Write("target.bin", "keep");
+  std::filesystem::create_symlink(dir / "target.bin", dir / "image.bin");
+  std::filesystem::create_directory(dir / "folder");
+  dir.Write("scenario.txt", "serial LS0099999\n");
+  dir.Write("utf16.txt", std::string("\xFF\xFEs\0e\0r\0", 8));
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string said;
+  } cases[] = {
+      {{"--make-image", dir / "image.bin"},
+       1,
+       "libsim: cannot write " + dir / "image.bin" +
+           ": A symbolic link: it is never written through.\n"},
+      {{"--report", dir / "no/such/report.txt", "--idle-exit", "1"},
+       1,
+       "libsim: cannot write the report " + dir / "no/such/report.txt" +
+           ": No such file or directory\n"},
+      {{"--transcript", dir / "folder", "--idle-exit", "1"},
+       1,
+       "libsim: cannot write the transcript " + dir / "folder" + ": Is a directory\n"},
+      {{"--transcript", dir / "out.txt", "--report", dir / "./out.txt", "--idle-exit", "1"},
+       2,
+       "libsim: the report " + dir / "./out.txt" + " is the transcript\nTry libsim --help.\n"},
+      {{"--scenario", dir / "scenario.txt", "--report", dir / "scenario.txt", "--idle-exit", "1"},
+       2,
+       "libsim: the report " + dir / "scenario.txt" +
+           " is the scenario file\nTry libsim --help.\n"},
+      {{"--scenario", dir / "scenario.txt", "--transcript", dir / "scenario.txt"},
+       2,
+       "libsim: the transcript " + dir / "scenario.txt" +
+           " is the scenario file\nTry libsim --help.\n"},
+      {{"--scenario", dir / "folder"},
+       2,
+       "libsim: cannot read the scenario file " + dir / "folder" +
+           ": Is a directory\nTry libsim --help.\n"},
+      {{"--scenario", dir / "utf16.txt"},
+       2,
+       "libsim: the scenario file " + dir / "utf16.txt" +
+           " is UTF-16 text (little-endian, with a byte-order mark, as Notepad's \"Unicode\" and "
+           "PowerShell's > write it); save it as UTF-8 or ASCII\nTry libsim --help.\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessOptions options;
+    options.args = c.args;
+    options.timeout = 10s;
+    const ProcessResult result = RunProcess(LibsimBinary(), options);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[1];
+    EXPECT_EQ(result.output, c.said) << c.args[1];  // nothing was served
+  }
+  EXPECT_EQ(dir.Read("target.bin"), "keep");
+  EXPECT_EQ(dir.Read("scenario.txt"), "serial LS0099999\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
+// A scenario saved by a Windows editor, a byte-order mark before its first line, is read.
+TEST(LibsimProgram, ReadsAScenarioThatBeginsWithAByteOrderMark) {
+  TempDir dir;
+  dir.Write("scenario.txt", "\xEF\xBB\xBFserial LS0099999\nprefix 22\n");
+  ProcessOptions options;
+  options.args = {"--scenario", dir / "scenario.txt", "--idle-exit", "1"};
+  options.timeout = 10s;
+  const ProcessResult result = RunProcess(LibsimBinary(), options);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("library serial LS0099999 prefix 22\n"), std::string::npos)
+      << result.output;
+}
+
+// Whatever the length of a word it cannot use, a message shows at most its first 80 characters.
+TEST(LibsimProgram, MessagesQuoteAtMost80CharactersOfAWord) {
+  TempDir dir;
+  // As long as one argument may be (the system takes no more than 128 KiB); a file's line has no
+  // such bound.
+  const std::string word(100000, 'k');
+  const std::string shown = std::string(80, 'k') + "...";
+  dir.Write("long.txt", "boards M\n" + std::string(200000, 'k') + " on\n");
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {{"--set", word + " on"},
+       "libsim: --set " + shown + ": unknown scenario key: " + shown + "\n"},
+      {{"--set", "app " + word + " 5.03.0012"},
+       "libsim: --set app " + std::string(76, 'k') + "...: app: names no board: " + shown + "\n"},
+      {{"--set", "fault M " + word},
+       "libsim: --set fault M " + std::string(72, 'k') + "...: fault: knows no fault " + shown +
+           "\n"},
+      {{"--scenario", dir / "long.txt"},
+       "libsim: " + dir / "long.txt" + ": line 2: unknown scenario key: " + shown + "\n"},
+      {{word}, "libsim: unknown option " + shown + "\n"},
+      {{"--make-image", dir / "x.bin", "--board", word},
+       "libsim: --board names no board: " + shown + "\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessOptions options;
+    options.args = c.args;
+    const ProcessResult result = RunProcess(LibsimBinary(), options);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, c.said + "Try libsim --help.\n");
+  }
+}
+
 }  // namespace
 }  // namespace dl::test

@@ -102,6 +102,25 @@ TEST(LifContents, ValidK100FileListsHeaderEveryEntryAndMainAgain) {
   EXPECT_EQ(Listing(BuildLif(TypicalK100())), expected);
 }
 
+// Remarks follow the block of the entry they are for; the listing is otherwise the same.
+TEST(LifContents, RemarksFollowTheirEntrysBlock) {
+  const std::vector<std::uint8_t> file = BuildLif(TypicalK100());
+  fake::FakeTerminal terminal;
+  Console console(terminal);
+  std::vector<std::size_t> asked;
+  PrintLifContents(console, file, [&asked](std::size_t index, const LifDirectoryEntry& entry) {
+    asked.push_back(index);
+    return index == 1 ? std::string("Note:           about ") + entry.name.data() + "\n"
+                      : std::string();
+  });
+  std::string expected = Listing(file);
+  const std::string mainBlockEnd = "Date:           12/31/2003\n";
+  expected.insert(expected.find(mainBlockEnd) + mainBlockEnd.size(),
+                  "Note:           about main    \n");
+  EXPECT_EQ(terminal.output, expected);
+  EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));  // not for main's block again
+}
+
 TEST(LifContents, InvalidFileIsListedAllTheSameAfterAnUnfinishedFirstLine) {
   LifDescription description = TypicalK100();
   description.magic = "LIF1";

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -225,7 +226,59 @@ TEST(LifSearch, StopsAtFirstMatchAtEodAfterTwelveEntriesAndAtTheEndOfTheBytes) {
       EXPECT_EQ(entry.flashAddress, c.position);
       EXPECT_STREQ(entry.name.data(), std::string(GetBoardName(c.wanted)).c_str());
     }
+    // The same search, by position.
+    const std::optional<std::size_t> index =
+        FindLifEntryIndex(LifDirectory(c.file, header), c.wanted);
+    EXPECT_EQ(index.has_value(), c.result != 0);
+    EXPECT_EQ(index.value_or(c.position), c.position);
   }
+}
+
+// Whether a download ever reads an entry, for each entry of a directory.
+TEST(LifSearch, TellsOfEachEntryWhetherADownloadReadsItAndWhyNot) {
+  using S = LifEntrySight;
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+    std::vector<S> sights;
+  } cases[] = {
+      {"the usual directory",
+       {"boot", "main", "display", "picker", "drivsled", "identity", "comment", "EOD"},
+       {S::kSeen, S::kSeen, S::kSeen, S::kSeen, S::kSeen, S::kSeen, S::kNotSought, S::kNotSought}},
+      {"a second of a kind",
+       {"main", "identity", "main", "identity"},
+       {S::kSeen, S::kSeen, S::kBehindFirst, S::kBehindFirst}},
+      {"after the end",
+       {"main", "EOD", "display", "comment", "main", "EOD"},
+       {S::kSeen, S::kNotSought, S::kAfterEnd, S::kNotSought, S::kBehindFirst, S::kNotSought}},
+      {"names of no kind", {"mainx", "Main", ""}, {S::kNotSought, S::kNotSought, S::kNotSought}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> file = BuildLif(Directory(c.names, false));
+    LifHeader header;
+    DecodeLifHeader(file, header);
+    const std::span<const std::uint8_t> directory = LifDirectory(file, header);
+    for (std::size_t i = 0; i < c.sights.size(); ++i)
+      EXPECT_EQ(SightOfLifEntry(directory, i), c.sights[i]) << i;
+    EXPECT_EQ(SightOfLifEntry(directory, c.names.size()), S::kNotSought);  // no entry there
+  }
+
+  // Past the twelfth: the thirteenth and what follows, also after an end-of-directory entry that
+  // a search reaches first.
+  std::vector<std::string> names = Fillers(11, "tower");
+  names.insert(names.end(), {"main", "tower"});
+  std::vector<std::uint8_t> file = BuildLif(Directory(names, false));
+  LifHeader header;
+  DecodeLifHeader(file, header);
+  EXPECT_EQ(SightOfLifEntry(LifDirectory(file, header), 11), S::kSeen);
+  EXPECT_EQ(SightOfLifEntry(LifDirectory(file, header), 12), S::kPastSearch);
+  EXPECT_EQ(SightOfLifEntry(LifDirectory(file, header), 13), S::kBehindFirst);
+  names[3] = "EOD";
+  file = BuildLif(Directory(names, false));
+  DecodeLifHeader(file, header);
+  EXPECT_EQ(SightOfLifEntry(LifDirectory(file, header), 11), S::kAfterEnd);
+  EXPECT_EQ(SightOfLifEntry(LifDirectory(file, header), 12), S::kAfterEnd);
 }
 
 TEST(LifSearch, ReadsOnlyTheBytesItIsGiven) {

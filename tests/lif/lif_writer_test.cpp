@@ -217,6 +217,73 @@ TEST(LifManifest, EveryStatementAndKeyReachesTheDescription) {
   EXPECT_EQ(description.entries[4].name, "drivsled");  // after EOD, as asked
 }
 
+TEST(LifManifest, TellsWhichLineMadeEachPart) {
+  Files files;
+  files.files["main.bin"] = {1};
+  const std::string manifest =
+      "# lines counted from 1\n"
+      "entry identity values=0xF1FF\n"
+      "library K100\n"
+      "\n"
+      "entry main file=main.bin flash=0x10000 checksum=7\n"
+      "entry display file=main.bin length=1 offset=0\n"
+      "directory-length 96\n"
+      "filedata-offset 0\n";
+  LifDescription description;
+  lif::ManifestLines lines;
+  std::string error;
+  ASSERT_EQ(lif::ParseManifest(manifest, files.Reader(), description, lines, error), 0) << error;
+  EXPECT_EQ(lines.library, 3);
+  EXPECT_EQ(lines.entries, (std::vector<int>{2, 5, 6}));
+  EXPECT_EQ(lines.files, (std::vector<std::string>{"", "main.bin", "main.bin"}));
+  EXPECT_EQ(lines.flashGiven, (std::vector<bool>{false, true, false}));
+  std::vector<std::pair<int, std::string>> stored;
+  for (const lif::ManifestLines::Stored& s : lines.stored)
+    stored.emplace_back(s.line, s.key);
+  EXPECT_EQ(stored, (std::vector<std::pair<int, std::string>>{{5, "checksum="},
+                                                              {6, "length="},
+                                                              {6, "offset="},
+                                                              {7, "directory-length"},
+                                                              {8, "filedata-offset"}}));
+
+  // A byte-order mark before the first statement is no part of it.
+  ASSERT_EQ(lif::ParseManifest("\xEF\xBB\xBFlibrary K100\nentry main\n", files.Reader(),
+                               description, lines, error),
+            0)
+      << error;
+  EXPECT_EQ(lines.library, 1);
+  EXPECT_EQ(lines.entries, (std::vector<int>{2}));
+}
+
+// What a message quotes of a line: at most its first 80 characters.
+TEST(LifManifest, MessagesQuoteAtMost80CharactersOfWhatTheyShow) {
+  const std::string word(200000, 'w');
+  const std::string shown = std::string(80, 'w') + "...";
+  const struct {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      {word, "line 1: " + shown + " takes one value"},
+      {word + " x", "line 1: unknown statement (" + shown + ")"},
+      {"entry " + word, "line 1: unknown entry kind (" + shown + ")"},
+      {"entry main flash=" + word, "line 1: flash (" + shown + ") is not a 32-bit number"},
+      {"entry main " + word, "line 1: (" + shown + ") is not key=value"},
+      {"entry main file=" + word, "line 1: file (" + shown + "): No such file or directory"},
+      {"library " + word, "line 1: library name (" + shown + ") is longer than 8 characters"},
+      {"entry main revision=" + std::string(81, '1'),
+       "line 1: revision (" + std::string(80, '1') +
+           "...) is not MAJOR.MINOR.BUILD within 15.255.65535"},
+      {"entry main date=" + std::string(80, '2'),
+       "line 1: date (" + std::string(80, '2') + ") is not YYYY-MM-DD"},
+  };
+  for (const auto& c : cases) {
+    LifDescription description;
+    std::string error;
+    EXPECT_EQ(lif::ParseManifest(c.text, Files().Reader(), description, error), 1);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
 TEST(LifManifest, WithoutAnEodEntryOneIsAdded) {
   LifDescription description;
   std::string error;

@@ -1,13 +1,17 @@
-// The built liftool: a file made from a manifest lists every field the manifest gave.
+// The built liftool: a file made from a manifest lists every field the manifest gave; files are
+// read and written as download's are, and the LIF file only ever replaced whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "support/library_images.h"
 #include "support/process.h"
 
 namespace dl::test {
@@ -21,6 +25,16 @@ ProcessResult Liftool(std::vector<std::string> args, const TempDir& dir,
   options.stdinText = std::move(input);
   options.timeout = std::chrono::seconds(20);
   return RunProcess(LiftoolBinary(), options);
+}
+
+std::string AsText(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// A manifest whose file a download uses as meant, with its image beside it.
+void WriteGoodManifest(const TempDir& dir, const std::string& name) {
+  dir.Write("M.img", AsText(ApplicationImage('M', "5.03.0012")));
+  dir.Write(name, "entry identity values=0xF1FF\nentry main file=M.img revision=5.3.12\n");
 }
 
 TEST(Liftool, MakeThenListRoundTripsEveryField) {
@@ -38,9 +52,15 @@ TEST(Liftool, MakeThenListRoundTripsEveryField) {
             "date=2003-12-31\n"
             "entry identity values=0xF1FF,0xF0FF\n"
             "entry comment file=notes.txt\n");
-  const ProcessResult made = Liftool({"make", "out.lif", dir / "lib.manifest"}, dir);
+  // A checksum of its own makes a file wrong on purpose.
+  const ProcessResult made =
+      Liftool({"make", "--allow-faults", "out.lif", dir / "lib.manifest"}, dir);
   ASSERT_EQ(made.exitCode, 0) << made.output;
-  EXPECT_EQ(made.output, "Wrote out.lif: 210 bytes, 5 directory entries.\n");
+  EXPECT_TRUE(
+      made.output.ends_with("Wrote out.lif: 210 bytes, 5 directory entries.\n"
+                            "Made with --allow-faults: it stores 1 value of the "
+                            "manifest's own.\n"))
+      << made.output;
 
   const ProcessResult listed = Liftool({"list", "out.lif"}, dir);
   EXPECT_EQ(listed.exitCode, 0);
@@ -66,6 +86,9 @@ TEST(Liftool, MakeThenListRoundTripsEveryField) {
                                        "Checksum:       0xdeadbeef\n"
                                        "Revision:       5.3.12 - 16\n"
                                        "Date:           5/14/2003\n"
+                                       "Note:           the stored checksum 0xdeadbeef is not "
+                                       "the byte sum of the data (0x00000134); download does not "
+                                       "use it (the format does not say how it is made).\n"
                                        "-----\n") +
                                mainBlock +
                                "-----\n"
@@ -121,9 +144,10 @@ TEST(Liftool, RefusesWhatItCannotDoWithExitCode1) {
        "library K100\nentry main file=none.bin\n",
        "Error: Manifest (-), line 2: file (none.bin): No such file or directory.\n"},
       {{"make", "no/such/dir/out.lif", "-"},
-       "entry main\n",
+       "entry identity values=0xF1FF\nentry main file=M.img revision=5.3.12\n",
        "Error: Cannot write LIF file (no/such/dir/out.lif): No such file or directory\n"},
   };
+  dir.Write("M.img", AsText(ApplicationImage('M', "5.03.0012")));
   for (const Case& c : cases) {
     const ProcessResult result = Liftool(c.args, dir, c.input);
     EXPECT_EQ(result.exitCode, 1) << result.output;
@@ -140,7 +164,7 @@ TEST(Liftool, RefusesWhatItCannotDoWithExitCode1) {
 TEST(Liftool, ReadsAndWritesOnlyRegularFilesNotHeldByAnotherProgram) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-  dir.Write("lib.manifest", "entry main\n");
+  WriteGoodManifest(dir, "lib.manifest");
   dir.Write("held.lif", "LIF ");
   const int held = open((dir / "held.lif").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
@@ -206,7 +230,7 @@ TEST(Liftool, ListsAnInvalidFileThenSaysWhyAndEndsWith1) {
       dir.Write("x.lif", c.bytes);
     } else {
       dir.Write("x.manifest", c.manifest);
-      ASSERT_EQ(Liftool({"make", "x.lif", dir / "x.manifest"}, dir).exitCode, 0);
+      ASSERT_EQ(Liftool({"make", "--allow-faults", "x.lif", dir / "x.manifest"}, dir).exitCode, 0);
     }
     const ProcessResult result = Liftool({"list", "x.lif"}, dir);
     const std::string magicLine = "Magic:          (";
@@ -229,8 +253,7 @@ TEST(Liftool, ListsAnInvalidFileThenSaysWhyAndEndsWith1) {
 
 TEST(Liftool, ListsOnlyWhatADownloadReadsOfALongerFile) {
   TempDir dir;
-  dir.Write("main.bin", "MAINCODE");
-  dir.Write("x.manifest", "entry main file=main.bin\n");
+  WriteGoodManifest(dir, "x.manifest");
   ASSERT_EQ(Liftool({"make", "x.lif", dir / "x.manifest"}, dir).exitCode, 0);
   const std::string lif = dir.Read("x.lif");
   dir.Write("long.lif", lif + std::string(1500000 - lif.size() + 1, '\0'));
@@ -241,6 +264,52 @@ TEST(Liftool, ListsOnlyWhatADownloadReadsOfALongerFile) {
             exact.output +
                 "Note: LIF file (long.lif) is longer than the 1500000 bytes a download "
                 "reads; only those are listed.\n");
+}
+
+// The file is replaced whole: a file that was there keeps its permissions, nothing else is left in
+// the directory, and a link in its place is refused with what it leads to left alone.
+TEST(Liftool, ReplacesTheFileWholeAndNeverThroughALink) {
+  TempDir dir;
+  WriteGoodManifest(dir, "lib.manifest");
+  dir.Write("out.lif", "an older file");
+  ASSERT_EQ(chmod((dir / "out.lif").c_str(), 0640), 0);
+  const ProcessResult made = Liftool({"make", "out.lif", "lib.manifest"}, dir);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  EXPECT_EQ(made.output, "Wrote out.lif: 1154 bytes, 3 directory entries.\n");
+  EXPECT_EQ(dir.Read("out.lif").size(), 1154u);
+  struct stat info {};
+  ASSERT_EQ(stat((dir / "out.lif").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"M.img", "lib.manifest", "out.lif"}));
+
+  dir.Write("kept.lif", "kept");
+  std::filesystem::create_symlink(dir / "kept.lif", dir / "link.lif");
+  const ProcessResult linked = Liftool({"make", "link.lif", "lib.manifest"}, dir);
+  EXPECT_EQ(linked.exitCode, 1);
+  EXPECT_EQ(linked.output,
+            "Error: Cannot write LIF file (link.lif): A symbolic link: it is never written "
+            "through.\n");
+  EXPECT_EQ(dir.Read("kept.lif"), "kept");
+
+  // Another name of the manifest is the manifest.
+  const ProcessResult self = Liftool({"make", "./lib.manifest", "lib.manifest"}, dir);
+  EXPECT_EQ(self.exitCode, 1);
+  EXPECT_EQ(self.output,
+            "Error: LIF file (./lib.manifest) is the manifest (lib.manifest) itself; nothing was "
+            "written.\n");
+  EXPECT_EQ(dir.Read("lib.manifest"),
+            "entry identity values=0xF1FF\nentry main file=M.img revision=5.3.12\n");
+}
+
+TEST(Liftool, TellsItsVersion) {
+  TempDir dir;
+  const ProcessResult version = Liftool({"--version"}, dir);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.output, std::string("liftool ") + DL_PROJECT_VERSION + "\n");
 }
 
 }  // namespace

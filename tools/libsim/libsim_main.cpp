@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "library_model.h"
+#include "platform/posix/posix_parts.h"
 #include "program_options.h"
 #include "pty_server.h"
 #include "transcript.h"
@@ -61,14 +63,24 @@ const char* EndName(ServeEnd end) {
   return "?";
 }
 
-int WriteImage(const ProgramOptions& options) {
+// The platform's files: read and written only as regular files, never through a symbolic link.
+struct Files {
+  dl::platform::PosixFileSystem files;
+  dl::platform::PosixSystem system;
+
+  std::string Why(std::uint32_t error) {
+    const dl::platform::ErrorText text = system.ErrorTextFor(error);
+    return text.found ? text.text : "error " + std::to_string(error);
+  }
+};
+
+int WriteImage(const ProgramOptions& options, Files& files) {
   const auto image = BuildBoardImage(options.image);
-  std::ofstream file(options.imageFile, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(image->data()),
-             static_cast<std::streamsize>(image->size()));
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "libsim: cannot write %s\n", options.imageFile.c_str());
+  // Written whole or not at all, and never through a link: the name is replaced, not what a link
+  // there leads to.
+  if (const std::uint32_t error = files.files.ReplaceWhole(options.imageFile, *image); error != 0) {
+    std::fprintf(stderr, "libsim: cannot write %s: %s\n", options.imageFile.c_str(),
+                 files.Why(error).c_str());
     return 1;
   }
   std::printf("libsim: wrote %s: %zu bytes for 0x%08x\n", options.imageFile.c_str(), image->size(),
@@ -76,9 +88,49 @@ int WriteImage(const ProgramOptions& options) {
   return 0;
 }
 
+// The files a run writes, made before it serves anything: a run whose report could not be
+// written at its end would have been for nothing. None of them may be a file the run reads, nor
+// the other one.
+int OpenOutputs(const ProgramOptions& options, Files& files, Transcript& transcript,
+                std::unique_ptr<dl::platform::WritableFile>& report) {
+  const auto scenario =
+      options.scenarioFile.empty() ? std::nullopt : files.files.IdentityOf(options.scenarioFile);
+  if (!options.transcript.empty()) {
+    if (scenario && files.files.IdentityOf(options.transcript) == scenario) {
+      std::fprintf(stderr, "libsim: the transcript %s is the scenario file\nTry libsim --help.\n",
+                   options.transcript.c_str());
+      return 2;
+    }
+    if (const std::uint32_t error = transcript.Open(files.files, options.transcript); error != 0) {
+      std::fprintf(stderr, "libsim: cannot write the transcript %s: %s\n",
+                   options.transcript.c_str(), files.Why(error).c_str());
+      return 1;
+    }
+  }
+  if (!options.report.empty()) {
+    const auto existing = files.files.IdentityOf(options.report);
+    const auto transcriptFile =
+        options.transcript.empty() ? std::nullopt : files.files.IdentityOf(options.transcript);
+    if (existing && (existing == scenario || existing == transcriptFile)) {
+      std::fprintf(stderr, "libsim: the report %s is the %s\nTry libsim --help.\n",
+                   options.report.c_str(), existing == scenario ? "scenario file" : "transcript");
+      return 2;
+    }
+    std::uint32_t error = 0;
+    report = files.files.CreateExclusive(options.report, error);
+    if (!report) {
+      std::fprintf(stderr, "libsim: cannot write the report %s: %s\n", options.report.c_str(),
+                   files.Why(error).c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
+  Files files;
   ProgramOptions options;
-  const std::string usageError = ParseProgramOptions(args, options);
+  const std::string usageError = ParseProgramOptions(args, options, files.files, files.system);
   if (!usageError.empty()) {
     std::fprintf(stderr, "libsim: %s\nTry libsim --help.\n", usageError.c_str());
     return 2;
@@ -87,7 +139,11 @@ int Run(const std::vector<std::string>& args) {
     std::fputs(ProgramHelp().c_str(), stdout);
     return 0;
   }
-  if (!options.imageFile.empty()) return WriteImage(options);
+  if (!options.imageFile.empty()) return WriteImage(options, files);
+
+  Transcript transcript;
+  std::unique_ptr<dl::platform::WritableFile> reportFile;
+  if (const int code = OpenOutputs(options, files, transcript, reportFile); code != 0) return code;
 
   // SIGTERM and SIGINT arrive through a descriptor the serving loop polls, so the run finishes
   // cleanly between two bytes.
@@ -106,12 +162,6 @@ int Run(const std::vector<std::string>& args) {
   PseudoTerminal pty;
   if (!pty.Open(error)) {
     std::fprintf(stderr, "libsim: %s\n", error.c_str());
-    return 1;
-  }
-  Transcript transcript;
-  if (!options.transcript.empty() && !transcript.Open(options.transcript)) {
-    std::fprintf(stderr, "libsim: cannot write the transcript %s: %s\n", options.transcript.c_str(),
-                 std::strerror(errno));
     return 1;
   }
   LibraryModel model(options.scenario);
@@ -133,15 +183,11 @@ int Run(const std::vector<std::string>& args) {
   std::printf("libsim: %s\n", EndName(end));
 
   const std::string report = model.Report();
-  if (options.report.empty()) {
+  if (!reportFile) {
     std::fputs(report.c_str(), stdout);
-  } else {
-    std::ofstream file(options.report, std::ios::binary | std::ios::trunc);
-    file << report;
-    if (!file) {
-      std::fprintf(stderr, "libsim: cannot write the report %s\n", options.report.c_str());
-      return 1;
-    }
+  } else if (!reportFile->Write(report)) {
+    std::fprintf(stderr, "libsim: cannot write the report %s\n", options.report.c_str());
+    return 1;
   }
   return end == ServeEnd::kError ? 1 : 0;
 }

@@ -1,21 +1,37 @@
 #include "program_options.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
+#include <string_view>
 
+#include "console/text_files.h"
 #include "pointer_chain.h"
 
 namespace dl::sim {
 
 namespace {
 
-std::string ReadScenarioFile(const std::string& path, Scenario& scenario) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return "cannot read the scenario file " + path;
-  std::ostringstream text;
-  text << file.rdbuf();
-  const std::string error = ApplyScenarioText(scenario, text.str());
+// A scenario is a short text; anything longer is not one.
+constexpr std::size_t kScenarioLimit = 1 << 20;
+
+std::string ReadScenarioFile(const std::string& path, Scenario& scenario,
+                             platform::FileSystem& files, platform::System& system) {
+  std::vector<std::uint8_t> bytes;
+  if (const std::uint32_t error = files.ReadWholeFile(path, kScenarioLimit + 1, bytes);
+      error != 0) {
+    const platform::ErrorText why = system.ErrorTextFor(error);
+    return "cannot read the scenario file " + path + ": " +
+           (why.found ? why.text : "error " + std::to_string(error));
+  }
+  if (bytes.size() > kScenarioLimit)
+    return "the scenario file " + path + " is longer than " + std::to_string(kScenarioLimit) +
+           " bytes";
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const TextEncoding encoding = TextEncodingOf(text);
+      encoding == TextEncoding::kUtf16Little || encoding == TextEncoding::kUtf16Big) {
+    return "the scenario file " + path + " " + std::string(Utf16Description(encoding));
+  }
+  const std::string error = ApplyScenarioText(scenario, WithoutUtf8Mark(text));
   return error.empty() ? "" : path + ": " + error;
 }
 
@@ -39,7 +55,7 @@ std::optional<std::uint32_t> Number(const std::string& text) {
 std::string SettleImage(ProgramOptions& options, const std::string& board,
                         std::optional<std::uint32_t> load, std::optional<std::uint32_t> size) {
   const auto id = ParseBoardName(board);
-  if (!id) return "--board names no board: " + board;
+  if (!id) return "--board names no board: " + Excerpt(board);
   ImageLayout& image = options.image;
   image.loadAddress = load.value_or(image.area == Area::kBoot ? 0 : ApplicationBase(*id));
   // By default the image reaches past its chain to the next 16 KiB.
@@ -54,10 +70,10 @@ std::string SettleImage(ProgramOptions& options, const std::string& board,
 
 }  // namespace
 
-std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options) {
+std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
+                                platform::FileSystem& files, platform::System& system) {
   // Scenario lines from --set come after the file, whatever their order on the command line.
   std::vector<std::string> settings;
-  std::string scenarioFile;
   std::string imageBoard = "M";
   std::optional<std::uint32_t> imageLoad;
   std::optional<std::uint32_t> imageSize;
@@ -82,7 +98,7 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
                        name == "--exit-after" || name == "--make-image" || name == "--board" ||
                        name == "--version" || name == "--size" || name == "--load" ||
                        name == "--personality";
-    if (!known) return "unknown option " + name;
+    if (!known) return "unknown option " + Excerpt(name);
     if (!value) {
       if (i + 1 >= args.size()) return name + " wants a value";
       value = args[++i];
@@ -90,7 +106,7 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
     if (name == "--link") {
       options.link = *value;
     } else if (name == "--scenario") {
-      scenarioFile = *value;
+      options.scenarioFile = *value;
     } else if (name == "--set") {
       settings.push_back(*value);
     } else if (name == "--transcript") {
@@ -124,13 +140,14 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
     }
   }
   if (!options.imageFile.empty()) return SettleImage(options, imageBoard, imageLoad, imageSize);
-  if (!scenarioFile.empty()) {
-    const std::string error = ReadScenarioFile(scenarioFile, options.scenario);
+  if (!options.scenarioFile.empty()) {
+    const std::string error =
+        ReadScenarioFile(options.scenarioFile, options.scenario, files, system);
     if (!error.empty()) return error;
   }
   for (const std::string& setting : settings) {
     const std::string error = ApplyScenarioLine(options.scenario, setting);
-    if (!error.empty()) return "--set " + setting + ": " + error;
+    if (!error.empty()) return "--set " + Excerpt(setting) + ": " + error;
   }
   return {};
 }
@@ -147,10 +164,13 @@ options below say, and then writes its report of what the boards hold.
 
 Options:
   --link PATH          make PATH a symbolic link to the slave device (removed at the end)
-  --scenario FILE      scenario lines from FILE (see below)
+  --scenario FILE      scenario lines from FILE (see below), UTF-8 or ASCII; a byte-order mark
+                       at its start is passed over
   --set 'KEY VALUE'    one scenario line; may be repeated, applies after the file
   --transcript FILE    record every byte both ways: H>L from the host, L>H to it, with times
   --report FILE        write the report there instead of to standard output
+  The transcript and the report are created before the line is served (a regular file only,
+  never through a symbolic link, neither one the other nor the scenario file).
   --idle-exit SECONDS  end after this long without a byte from the host
   --exit-after WORD    end once a command with this word (e.g. RU) has been answered
   --help               this text
@@ -159,10 +179,12 @@ Writing a board image instead (valid: its address chain leads to its version and
   libsim --make-image FILE [--board M] [--version 5.03.0012] [--personality 0xffff]
          [--boot] [--load ADDRESS] [--size BYTES]
   The load address is 0x10000 for M and D, 0x4000 for other boards, 0 with --boot; the size
-  reaches a little past the chain unless given.
+  reaches a little past the chain unless given. FILE is replaced whole or not at all, and never
+  written through a symbolic link.
 
 Exit code: 0 after a clean end, 1 when the pseudo-terminal or a file cannot be made, 2 for a
-command line that cannot be used.
+command line that cannot be used (a scenario file that cannot be read or used among them).
+Messages quote at most the first 80 characters of a word or line they show.
 
 )") + std::string(ScenarioHelp()) +
          R"(

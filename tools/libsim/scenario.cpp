@@ -78,7 +78,7 @@ Handler Presence(bool present, bool othersAbsent) {
     for (const std::string_view word : a) {
       if (word == "none") continue;
       const auto boards = Named(s, word);
-      if (boards.empty()) return "names no board: " + std::string(word);
+      if (boards.empty()) return "names no board: " + Excerpt(word);
       for (BoardSetup* board : boards)
         board->present = present;
     }
@@ -90,7 +90,7 @@ Handler Code(CodeSetup BoardSetup::*code) {
   return [=](Scenario& s, const Args& a) -> std::string {
     if (a.size() < 2 || a.size() > 3) return "wants a board, a version text and a personality";
     const auto boards = Named(s, a[0]);
-    if (boards.empty()) return "names no board: " + std::string(a[0]);
+    if (boards.empty()) return "names no board: " + Excerpt(a[0]);
     if (a[1].size() > 9) return "version texts have at most 9 characters";
     std::optional<std::uint32_t> personality;
     if (a.size() == 3) {
@@ -218,7 +218,7 @@ std::string ApplyScenarioLine(Scenario& scenario, std::string_view line) {
   const auto words = Words(line);
   if (words.empty() || words[0][0] == '#') return {};
   const auto it = Handlers().find(words[0]);
-  if (it == Handlers().end()) return "unknown scenario key: " + std::string(words[0]);
+  if (it == Handlers().end()) return "unknown scenario key: " + Excerpt(words[0]);
   const std::string error = it->second(scenario, Args(words.begin() + 1, words.end()));
   if (error.empty()) return {};
   return std::string(words[0]) + ": " + error;

@@ -106,7 +106,7 @@ std::string SetFault(BoardFaults& faults, std::string_view kind, const Args& a) 
     const std::string error = SetOptional(faults, it->second.first, a, it->second.second);
     return error.empty() ? error : std::string(kind) + " " + error;
   }
-  return "knows no fault " + std::string(kind);
+  return "knows no fault " + Excerpt(kind);
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ Handler FaultKey() {
   return [](Scenario& s, const Args& a) -> std::string {
     if (a.size() < 2) return "wants a board, a fault and its values";
     const auto boards = Named(s, a[0]);
-    if (boards.empty()) return "names no board: " + std::string(a[0]);
+    if (boards.empty()) return "names no board: " + Excerpt(a[0]);
     const Args rest(a.begin() + 2, a.end());
     // Checked on a copy first, so that a bad line changes no board.
     BoardFaults check = boards.front()->faults;
@@ -139,7 +139,7 @@ Handler BlockKey() {
     }
     if (a.size() != 2) return wants;
     const auto boards = Named(s, a[0]);
-    if (boards.empty()) return "names no board: " + std::string(a[0]);
+    if (boards.empty()) return "names no board: " + Excerpt(a[0]);
     std::optional<std::uint32_t> size;
     if (a[1] != "off") {
       size = Number(a[1]);

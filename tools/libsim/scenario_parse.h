@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/text_files.h"
 #include "scenario.h"
 
 namespace dl::sim::scenario_parse {

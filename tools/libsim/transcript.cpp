@@ -1,24 +1,29 @@
 #include "transcript.h"
 
+#include <cstdio>
+
 namespace dl::sim {
 
-bool Transcript::Open(const std::string& path) {
-  file_.reset(std::fopen(path.c_str(), "w"));
-  if (!file_) return false;
-  std::fputs("# libsim transcript: H>L from the host, L>H to the host, seconds since the start\n",
-             file_.get());
-  std::fflush(file_.get());
-  return true;
+std::uint32_t Transcript::Open(platform::FileSystem& files, const std::string& path) {
+  std::uint32_t error = 0;
+  file_ = files.CreateExclusive(path, error);
+  if (!file_) return error;
+  file_->Write(
+      "# libsim transcript: H>L from the host, L>H to the host, seconds since the start\n");
+  return 0;
 }
 
+// Each record is written out at once, so that a run that is killed still leaves its record.
 void Transcript::Record(std::string_view tag, std::string_view text, Micros at) {
   if (!file_) return;
   const long long us = at.count();
-  std::fprintf(file_.get(), "%6lld.%06lld ", us / 1000000, us % 1000000);
-  std::fwrite(tag.data(), 1, tag.size(), file_.get());
-  std::fwrite(text.data(), 1, text.size(), file_.get());
-  std::fputc('\n', file_.get());
-  std::fflush(file_.get());
+  char time[32];
+  std::snprintf(time, sizeof time, "%6lld.%06lld ", us / 1000000, us % 1000000);
+  std::string record(time);
+  record.append(tag);
+  record.append(text);
+  record += '\n';
+  file_->Write(record);
 }
 
 void Transcript::FromHost(std::string_view bytes, Micros at) {

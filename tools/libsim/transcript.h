@@ -11,12 +11,13 @@
 //       5.000000 -- host closed the line
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "monitor_words.h"
+#include "platform/platform.h"
 #include "wire.h"
 
 namespace dl::sim {
@@ -25,8 +26,9 @@ class Transcript {
  public:
   // No file: records nothing.
   Transcript() = default;
-  // Opens (replaces) `path`; false when it cannot.
-  bool Open(const std::string& path);
+  // Creates (or replaces) `path` as CreateExclusive does (never through a symbolic link, a regular
+  // file only); 0, or the system's error code.
+  std::uint32_t Open(platform::FileSystem& files, const std::string& path);
 
   void FromHost(std::string_view bytes, Micros at);
   void ToHost(std::string_view bytes, Micros at);
@@ -39,10 +41,7 @@ class Transcript {
  private:
   void Record(std::string_view tag, std::string_view bytes, Micros at);
 
-  struct Closer {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
+  std::unique_ptr<platform::WritableFile> file_;
 };
 
 }  // namespace dl::sim

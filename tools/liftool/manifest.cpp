@@ -1,9 +1,11 @@
 #include "manifest.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
 #include "console/console.h"
+#include "console/text_files.h"
 
 namespace dl::lif {
 
@@ -86,21 +88,33 @@ bool ParseParts(std::string_view text, char separator, std::span<const std::uint
   return true;
 }
 
+// Excerpt as a C string for Format.
+class Cited {
+ public:
+  explicit Cited(std::string_view text) : text_(Excerpt(text)) {}
+  const char* c_str() const { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
 class ManifestParser {
  public:
-  ManifestParser(const FileReader& readFile, LifDescription& description)
-      : readFile_(readFile), description_(description) {}
+  ManifestParser(const FileReader& readFile, LifDescription& description, ManifestLines& lines)
+      : readFile_(readFile), description_(description), lines_(lines) {}
 
-  // Returns an empty text, or what is wrong with the statement.
-  std::string Statement(const std::vector<std::string>& words) {
+  // Returns an empty text, or what is wrong with the statement on line `line`.
+  std::string Statement(const std::vector<std::string>& words, int line) {
+    line_ = line;
     const std::string& keyword = words[0];
     if (keyword == "entry") return EntryStatement(words);
-    if (words.size() != 2) return Format("%s takes one value", keyword.c_str());
+    if (words.size() != 2) return Format("%s takes one value", Cited(keyword).c_str());
     const std::string& value = words[1];
     if (keyword == "library") {
       if (value.size() > 8)
-        return Format("library name (%s) is longer than 8 characters", value.c_str());
+        return Format("library name (%s) is longer than 8 characters", Cited(value).c_str());
       description_.libraryName = value;
+      lines_.library = line;
       return {};
     }
     std::uint32_t* field = nullptr;
@@ -111,13 +125,16 @@ class ManifestParser {
     if (keyword == "filedata-offset") stored = &description_.fileDataOffset;
     if (keyword == "filedata-length") stored = &description_.fileDataLength;
     if (field == nullptr && stored == nullptr)
-      return Format("unknown statement (%s)", keyword.c_str());
+      return Format("unknown statement (%s)", Cited(keyword).c_str());
     std::uint64_t number = 0;
     if (!ParseNumber(value, UINT32_MAX, number)) {
-      return Format("%s (%s) is not a 32-bit number", keyword.c_str(), value.c_str());
+      return Format("%s (%s) is not a 32-bit number", keyword.c_str(), Cited(value).c_str());
     }
     if (field != nullptr) *field = static_cast<std::uint32_t>(number);
-    if (stored != nullptr) *stored = static_cast<std::uint32_t>(number);
+    if (stored != nullptr) {
+      *stored = static_cast<std::uint32_t>(number);
+      lines_.stored.push_back({line_, keyword});
+    }
     return {};
   }
 
@@ -127,18 +144,19 @@ class ManifestParser {
   std::string EntryStatement(const std::vector<std::string>& words) {
     if (words.size() < 2) return "entry needs a kind";
     const std::optional<BoardTypeId> kind = KindNamed(words[1]);
-    if (!kind) return Format("unknown entry kind (%s)", words[1].c_str());
+    if (!kind) return Format("unknown entry kind (%s)", Cited(words[1]).c_str());
     if (*kind == BOARD_EOD) sawEod = true;
     EntryDescription entry = Entry(*kind);
+    file_.clear();
     std::vector<std::string> seen;
     for (std::size_t i = 2; i < words.size(); ++i) {
       const std::string& word = words[i];
       const std::size_t equals = word.find('=');
-      if (equals == std::string::npos) return Format("(%s) is not key=value", word.c_str());
+      if (equals == std::string::npos) return Format("(%s) is not key=value", Cited(word).c_str());
       const std::string key = word.substr(0, equals);
       const std::string value = word.substr(equals + 1);
       for (const std::string& before : seen) {
-        if (before == key) return Format("%s given twice", key.c_str());
+        if (before == key) return Format("%s given twice", Cited(key).c_str());
         if ((before == "file" && key == "values") || (before == "values" && key == "file")) {
           return "file and values both given";
         }
@@ -148,6 +166,13 @@ class ManifestParser {
       if (!problem.empty()) return problem;
     }
     description_.entries.push_back(std::move(entry));
+    lines_.entries.push_back(line_);
+    lines_.files.push_back(file_);
+    lines_.flashGiven.push_back(std::find(seen.begin(), seen.end(), "flash") != seen.end());
+    for (const std::string& key : seen) {
+      if (key == "checksum" || key == "offset" || key == "length")
+        lines_.stored.push_back({line_, key + "="});
+    }
     return {};
   }
 
@@ -157,7 +182,8 @@ class ManifestParser {
     if (key == "file") {
       std::string why;
       if (!readFile_(value, entry.data, why))
-        return Format("file (%s): %s", value.c_str(), why.c_str());
+        return Format("file (%s): %s", Cited(value).c_str(), why.c_str());
+      file_ = value;
       return {};
     }
     if (key == "values") {
@@ -167,8 +193,7 @@ class ManifestParser {
         const std::size_t comma = rest.find(',');
         const std::string_view item = rest.substr(0, comma);
         if (!ParseNumber(item, 0xFFFF, number)) {
-          return Format("identity value (%.*s) is not a 16-bit number",
-                        static_cast<int>(item.size()), item.data());
+          return Format("identity value (%s) is not a 16-bit number", Cited(item).c_str());
         }
         values.push_back(static_cast<std::uint16_t>(number));
         if (comma == std::string_view::npos) break;
@@ -181,7 +206,8 @@ class ManifestParser {
       std::uint64_t parts[3] = {};
       const std::uint64_t maxima[3] = {15, 255, 0xFFFF};
       if (!ParseParts(value, '.', maxima, parts)) {
-        return Format("revision (%s) is not MAJOR.MINOR.BUILD within 15.255.65535", value.c_str());
+        return Format("revision (%s) is not MAJOR.MINOR.BUILD within 15.255.65535",
+                      Cited(value).c_str());
       }
       entry.revision.major = static_cast<std::uint8_t>(parts[0]);
       entry.revision.minor = static_cast<std::uint8_t>(parts[1]);
@@ -190,7 +216,7 @@ class ManifestParser {
     }
     if (key == "high") {
       if (!ParseNumber(value, 240, number) || number % 16 != 0) {
-        return Format("high (%s) is not one of 0, 16, 32 ... 240", value.c_str());
+        return Format("high (%s) is not one of 0, 16, 32 ... 240", Cited(value).c_str());
       }
       entry.revision.highNibble = static_cast<std::uint8_t>(number);
       return {};
@@ -199,7 +225,7 @@ class ManifestParser {
       std::uint64_t parts[3] = {};
       const std::uint64_t maxima[3] = {0xFFFF, 12, 31};
       if (!ParseParts(value, '-', maxima, parts) || parts[1] == 0 || parts[2] == 0) {
-        return Format("date (%s) is not YYYY-MM-DD", value.c_str());
+        return Format("date (%s) is not YYYY-MM-DD", Cited(value).c_str());
       }
       entry.date = {static_cast<std::uint16_t>(parts[0]), static_cast<std::uint8_t>(parts[1]),
                     static_cast<std::uint8_t>(parts[2])};
@@ -211,9 +237,10 @@ class ManifestParser {
     if (key == "checksum") stored = &entry.checksum;
     if (key == "offset") stored = &entry.offset;
     if (key == "length") stored = &entry.length;
-    if (field == nullptr && stored == nullptr) return Format("unknown entry key (%s)", key.c_str());
+    if (field == nullptr && stored == nullptr)
+      return Format("unknown entry key (%s)", Cited(key).c_str());
     if (!ParseNumber(value, UINT32_MAX, number)) {
-      return Format("%s (%s) is not a 32-bit number", key.c_str(), value.c_str());
+      return Format("%s (%s) is not a 32-bit number", key.c_str(), Cited(value).c_str());
     }
     if (field != nullptr) *field = static_cast<std::uint32_t>(number);
     if (stored != nullptr) *stored = static_cast<std::uint32_t>(number);
@@ -222,14 +249,25 @@ class ManifestParser {
 
   const FileReader& readFile_;
   LifDescription& description_;
+  ManifestLines& lines_;
+  int line_ = 0;
+  std::string file_;  // the file= of the entry being read
 };
 
 }  // namespace
 
 int ParseManifest(std::string_view text, const FileReader& readFile, LifDescription& description,
                   std::string& error) {
+  ManifestLines lines;
+  return ParseManifest(text, readFile, description, lines, error);
+}
+
+int ParseManifest(std::string_view text, const FileReader& readFile, LifDescription& description,
+                  ManifestLines& lines, std::string& error) {
   description = LifDescription{};
-  ManifestParser parser(readFile, description);
+  lines = ManifestLines{};
+  text = WithoutUtf8Mark(text);
+  ManifestParser parser(readFile, description, lines);
   std::vector<std::string> words;
   int lineNumber = 0;
   while (!text.empty()) {
@@ -241,7 +279,7 @@ int ParseManifest(std::string_view text, const FileReader& readFile, LifDescript
     if (!SplitWords(line, words)) {
       problem = "a double quote is not closed";
     } else if (!words.empty()) {
-      problem = parser.Statement(words);
+      problem = parser.Statement(words, lineNumber);
     }
     if (!problem.empty()) {
       error = Format("line %d: %s", lineNumber, problem.c_str());

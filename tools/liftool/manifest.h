@@ -3,7 +3,7 @@
 //   # lib.manifest: a comment runs from '#' to the end of the line
 //   library K100                 the library name (default K100), up to 8 characters
 //   version 0x00010200           the file version (default 0)
-//   entry boot     file=boot.bin flash=0x0 revision=5.3.12 date=2003-05-14
+//   entry boot     file=boot.bin revision=1.0.4 date=2003-05-14
 //   entry main     file=main.bin flash=0x10000 revision=5.3.12 high=16 date=2003-05-14
 //   entry identity values=0xF1FF,0xF0FF
 //
@@ -11,7 +11,7 @@
 // identity, EOD; in any case) and any of these, each at most once:
 //   file=PATH        the entry's data; a relative path counts from the manifest's directory
 //   values=N,N,...   the data of an identity record, instead of file=
-//   flash=N          flash address (default 0)
+//   flash=N          flash address (left out: liftool stores where images of the kind load)
 //   revision=A.B.C   major (0-15), minor (0-255), build (0-65535) (default 0.0.0)
 //   high=N           the high nibble as listed: 0, 16, 32 ... 240 (default 0)
 //   date=YYYY-MM-DD  (default 0-0-0)
@@ -22,6 +22,8 @@
 // An "EOD" entry is added after the last one unless the manifest lists one itself; entries may
 // follow it. The header's stored fields can be set too, for files made to be wrong:
 //   directory-offset N, directory-length N, filedata-offset N, filedata-length N
+// A UTF-8 byte-order mark at the start is passed over. Messages show at most the first 80
+// characters of what they quote from the manifest.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +45,25 @@ using FileReader = std::function<bool(const std::string& path, std::vector<std::
 // with `error` naming the line and what is wrong in it (no line end).
 int ParseManifest(std::string_view text, const FileReader& readFile, LifDescription& description,
                   std::string& error);
+
+// Where in the manifest each part of the description came from, so that what is wrong with the
+// file can be told by the line that made it. Line numbers count from 1.
+struct ManifestLines {
+  int library = 0;                 // the library statement; 0 without one
+  std::vector<int> entries;        // each entry's statement, in directory order
+  std::vector<std::string> files;  // each entry's file= as written; empty without one
+  std::vector<bool> flashGiven;    // each entry: whether flash= gave its address
+  // The statements and keys that store a value other than the file's own (checksum=, offset=,
+  // length=, directory-offset ...): each makes a file that is wrong on purpose.
+  struct Stored {
+    int line = 0;
+    std::string key;
+  };
+  std::vector<Stored> stored;
+};
+
+// The same, telling where each part came from.
+int ParseManifest(std::string_view text, const FileReader& readFile, LifDescription& description,
+                  ManifestLines& lines, std::string& error);
 
 }  // namespace dl::lif

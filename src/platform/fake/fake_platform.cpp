@@ -143,6 +143,20 @@ std::unique_ptr<platform::WritableFile> FakeFileSystem::CreateExclusive(const st
   return std::make_unique<FakeWritableFile>(*this, name);
 }
 
+std::uint32_t FakeFileSystem::ReplaceWhole(const std::string& asked,
+                                           std::span<const std::uint8_t> bytes) {
+  const std::string& name = FileOf(asked);
+  if (refused.contains(name)) return 13;
+  if (const auto failure = createFailures.find(name); failure != createFailures.end())
+    return failure->second;
+  if (open.contains(name)) return 32;
+  if (const auto failure = replaceFailures.find(name); failure != replaceFailures.end())
+    return failure->second;
+  written[name].assign(bytes.begin(), bytes.end());
+  files[name].assign(bytes.begin(), bytes.end());
+  return 0;
+}
+
 bool FakeFileSystem::IsUsablePath(std::string_view name) {
   return !name.empty() && name.size() <= pathLimit;
 }

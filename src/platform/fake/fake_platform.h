@@ -63,6 +63,9 @@ class FakeFileSystem final : public platform::FileSystem {
                               std::vector<std::uint8_t>& out) override;
   std::unique_ptr<platform::WritableFile> CreateExclusive(const std::string& name,
                                                           std::uint32_t& error) override;
+  // Refused as CreateExclusive refuses the name, or with the code in `replaceFailures`, leaving
+  // the file as it was; otherwise the bytes are both `written` and readable under the name.
+  std::uint32_t ReplaceWhole(const std::string& name, std::span<const std::uint8_t> bytes) override;
   // A name in `files` or `written` is a file; another name in `sameFileAs` is that file too.
   std::optional<platform::FileIdentity> IdentityOf(const std::string& name) override;
   std::string CurrentDirectory() override { return currentDirectory; }
@@ -75,6 +78,9 @@ class FakeFileSystem final : public platform::FileSystem {
   std::set<std::string> refused;                           // creation refused (no permission)
   // Creating these names fails with the code given (a symbolic link, a FIFO in the name's place).
   std::map<std::string, std::uint32_t> createFailures;
+  // Replacing these names fails with the code given, as writing the new bytes fails on a full
+  // disk: the file keeps what it held.
+  std::map<std::string, std::uint32_t> replaceFailures;
   // Reading these names fails with the code given (a FIFO, a device, another program's lock),
   // whether or not `files` holds them.
   std::map<std::string, std::uint32_t> readFailures;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
 
 #include "platform/posix/posix_parts.h"
 
@@ -165,6 +166,82 @@ std::unique_ptr<WritableFile> PosixFileSystem::CreateExclusive(const std::string
   if (error == 0 && ftruncate(fd.get(), 0) != 0) error = LastError();
   if (error != 0) return nullptr;
   return std::make_unique<PosixWritableFile>(fd.release());
+}
+
+namespace {
+
+// Where a replacement is written before it takes the name: the name's own directory, so that the
+// rename stays within one file system and cannot be cut in two.
+std::string DirectoryPartOf(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+std::uint32_t WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    if (n == 0) return EIO;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// The new file, under a name no file has yet: 0666 less the umask, for a file that is new.
+int CreateReplacement(const std::string& directory, std::string& name, std::uint32_t& error) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = directory + ".replacing-" + std::to_string(getpid()) + "-" + std::to_string(attempt) +
+           ".tmp";
+    const int fd =
+        open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) break;
+  }
+  error = LastError();
+  return -1;
+}
+
+}  // namespace
+
+std::uint32_t PosixFileSystem::ReplaceWhole(const std::string& name,
+                                            std::span<const std::uint8_t> bytes) {
+  if (const std::uint32_t error = RefuseLinkOrSpecialName(name); error != 0) return error;
+  // The file it replaces, held locked until the new one has taken its name: a file that another
+  // program holds (a download reading it) stays as it is. One we may not write is not replaced
+  // either, though the directory would let us: its permissions say it is to stay.
+  Descriptor old(open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (old.get() < 0 && errno != ENOENT) return errno == ELOOP ? kErrorSymbolicLink : LastError();
+  struct stat oldInfo {};
+  if (old.get() >= 0) {
+    if (const std::uint32_t error = RefuseUnlessRegular(old.get()); error != 0) return error;
+    if (const std::uint32_t error = LockExclusive(old.get()); error != 0) return error;
+    if (access(name.c_str(), W_OK) != 0) return LastError();
+    if (fstat(old.get(), &oldInfo) != 0) return LastError();
+  }
+
+  std::string replacement;
+  std::uint32_t error = 0;
+  const int fd = CreateReplacement(DirectoryPartOf(name), replacement, error);
+  if (fd < 0) return error;
+  // A replaced file keeps its permissions; failing to give them is no reason to keep the old one.
+  if (old.get() >= 0) (void)fchmod(fd, oldInfo.st_mode & 07777);
+  error = WriteAll(fd, bytes);
+  // Durable before it takes the name: a system that stops right after the rename must not leave
+  // the name on an empty file.
+  if (error == 0 && fsync(fd) != 0) error = LastError();
+  if (close(fd) != 0 && error == 0) error = LastError();
+  if (error == 0 && rename(replacement.c_str(), name.c_str()) != 0) error = LastError();
+  if (error != 0) {
+    unlink(replacement.c_str());
+    return error;
+  }
+  // The new name itself made durable, where the system allows it.
+  const std::string directory = DirectoryPartOf(name);
+  Descriptor folder(
+      open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() >= 0) (void)fsync(folder.get());
+  return 0;
 }
 
 std::optional<FileIdentity> PosixFileSystem::IdentityOf(const std::string& name) {

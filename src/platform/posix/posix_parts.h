@@ -47,6 +47,7 @@ class PosixFileSystem final : public FileSystem {
                               std::vector<std::uint8_t>& out) override;
   std::unique_ptr<WritableFile> CreateExclusive(const std::string& name,
                                                 std::uint32_t& error) override;
+  std::uint32_t ReplaceWhole(const std::string& name, std::span<const std::uint8_t> bytes) override;
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
   std::string CurrentDirectory() override;
   bool IsUsablePath(std::string_view name) override;
