@@ -161,7 +161,8 @@ TEST(WineNames, ACyrillicFileNameReachesItsFileAndIsPrintedWhole) {
   std::filesystem::create_directory(dir / folder);
   dir.Write(folder + "/" + image, AsText(ApplicationImage('M', "5.03.0012")));
   dir.Write(folder + "/manifest.txt", "library K100\nversion 0x00010200\nentry main file=" + image +
-                                          " flash=0x10000 revision=5.3.12 date=2003-05-14\n");
+                                          " flash=0x10000 revision=5.3.12 date=2003-05-14\n"
+                                          "entry identity values=0xF1FF\n");
   const ProcessResult made =
       RunIn(dir, "liftool", {"make", folder + "\\" + kLibraryName, folder + "\\manifest.txt"});
   EXPECT_EQ(made.exitCode, 0) << made.output;
