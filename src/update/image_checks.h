@@ -29,6 +29,27 @@ std::uint32_t OwnApplicationLoadAddress(BoardTypeId type);
 inline constexpr unsigned PASS_NOTHING_TO_DO = 0;  // the LIF has no image for this board type
 inline constexpr unsigned PASS_REFUSED = 1;        // the file must not go into this library
 
+// The identity every library this program is for reports (the display board's personality).
+inline constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
+
+// Why the checks refused a file, as data: a program that reports what a download would do (the
+// survey) takes the reason and its sentence from here, never from the printed lines.
+enum class ImageRefusal {
+  kNone,
+  kOwnImageTooLong,        // an own image file longer than kOwnImageMaxBytes
+  kOwnImageEmpty,          // an own image file with nothing in it
+  kUnknownLibraryType,     // not a LIF made for this kind of library
+  kLifDamaged,             // a header or directory that claims more than the file holds
+  kIdentityRecordMissing,  // the identity check is on and the LIF has no identity record
+  kIdentityRecordDamaged,  // the identity record claims more than the file holds
+  kBadgingMismatch,        // the library's identity (kLibraryIdentity) is not in the record
+  kOtherLibrary,           // the identity to match is another library's, and not in the record
+  kEntryDamaged,           // the board's entry claims data beyond the end of the file
+  kEntryEmpty,             // the board's entry holds no data
+  kScsiImage,              // the board's image is older than the libraries of this kind
+  kNoBootCode,             // the LIF holds no boot code
+};
+
 // The outcome of a pass's checks.
 struct PassImage {
   bool ready = false;   // go on and download `image`
@@ -37,6 +58,9 @@ struct PassImage {
   std::span<const std::uint8_t> image;
   std::uint32_t loadAddress = 0;
   std::string revision;  // "5.03.0012"; empty for an own file or boot code
+  // When refused: why, and the line of `output` that says so (without its line end).
+  ImageRefusal refusal = ImageRefusal::kNone;
+  std::string refusalSentence;
 };
 
 // The application pass's checks: for a LIF file the library type and a directory that lies
