@@ -25,9 +25,10 @@ std::string BoardKindName(BoardTypeId type) {
 }
 
 int SurveyExitCode(const Survey& survey) {
+  if (survey.stopSignal != 0) return SURVEY_INTERRUPTED_BASE + survey.stopSignal;
   if (survey.failure != SurveyFailure::kNone) return SURVEY_NO_LIBRARY;
   for (const BoardFacts& board : survey.boards) {
-    if (board.present && !board.Complete()) return SURVEY_BOARD_UNREAD;
+    if (board.Present() && !board.Complete()) return SURVEY_BOARD_UNREAD;
   }
   return SURVEY_COMPLETE;
 }
