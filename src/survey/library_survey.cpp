@@ -226,13 +226,6 @@ Survey EndEarly(Survey& survey, SurveyLine& s, const std::vector<BoardSlot>& not
   return std::move(survey);
 }
 
-// "COM3 (/dev/ttyUSB0)", or the device alone when it was named directly.
-std::string PortTitle(const Survey& survey) {
-  const std::string device = VisibleText(survey.device);
-  if (!survey.port) return device;
-  return Format("COM%u", static_cast<unsigned>(*survey.port)) + " (" + device + ")";
-}
-
 }  // namespace
 
 Survey SurveyLibrary(platform::Platform& platform, Console& progress, const SurveyRequest& request,

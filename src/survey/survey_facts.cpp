@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "console/console.h"
+#include "console/visible_text.h"
+
 namespace dl {
 
 std::string ReadingTitle(const std::string& name) {
@@ -31,6 +34,12 @@ int SurveyExitCode(const Survey& survey) {
     if (board.Present() && !board.Complete()) return SURVEY_BOARD_UNREAD;
   }
   return SURVEY_COMPLETE;
+}
+
+std::string PortTitle(const Survey& survey) {
+  const std::string device = VisibleText(survey.device);
+  if (!survey.port) return device;
+  return Format("COM%u", static_cast<unsigned>(*survey.port)) + " (" + device + ")";
 }
 
 }  // namespace dl

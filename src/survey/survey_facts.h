@@ -147,4 +147,8 @@ inline constexpr int SURVEY_INTERRUPTED_BASE = 128;  // plus the signal that ask
 
 int SurveyExitCode(const Survey& survey);
 
+// The port as the progress and the table name it: "COM3 (/dev/ttyUSB0)", or the device alone
+// when it was named directly.
+std::string PortTitle(const Survey& survey);
+
 }  // namespace dl

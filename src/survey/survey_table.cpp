@@ -147,12 +147,6 @@ std::string StepName(SurveyFailure failure) {
   return "its end";
 }
 
-std::string PortTitle(const Survey& survey) {
-  const std::string device = VisibleText(survey.device);
-  if (!survey.port) return device;
-  return Format("COM%u", static_cast<unsigned>(*survey.port)) + " (" + device + ")";
-}
-
 void AddLifLines(const Survey& survey, std::vector<std::pair<std::string, std::string>>& rows) {
   const LifFacts& lif = *survey.lif;
   const std::string file = VisibleText(lif.file);
