@@ -67,6 +67,7 @@ void ReadSerialNumber(Survey& survey, Console& progress, SurveyLine& s) {
   GetLibraryInfo(s.line, library.serialNumber, library.prefix, library.unlearnRead);
   s.messages.Take();
   if (s.Stopped()) {
+    library.serialNumberCutShort = true;
     progress.Print("interrupted\n");
     return;
   }

@@ -100,6 +100,7 @@ struct BoardFacts {
 struct LibraryFacts {
   std::string serialNumber;                    // empty when none came
   std::string prefix;                          // empty when none came
+  bool serialNumberCutShort = false;           // a request to stop came while they were asked
   UnlearnState unlearnRead = UNLEARN_UNKNOWN;  // the decision the serial number and prefix give
   bool attached = false;                       // the main board answered
   bool rebooted =

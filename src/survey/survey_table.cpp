@@ -173,12 +173,13 @@ void AddLifLines(const Survey& survey, std::vector<std::pair<std::string, std::s
 std::string LibraryBlock(const Survey& survey) {
   const LibraryFacts& library = survey.library;
   std::vector<std::pair<std::string, std::string>> rows;
+  // What a request to stop cut short is not said to have come empty.
+  const std::string none = library.serialNumberCutShort ? "interrupted" : "none came";
   if (survey.failure != SurveyFailure::kPort) {
-    rows.emplace_back("Serial number", library.serialNumber.empty()
-                                           ? "none came"
-                                           : PrintableText(library.serialNumber));
+    rows.emplace_back("Serial number",
+                      library.serialNumber.empty() ? none : PrintableText(library.serialNumber));
     rows.emplace_back("Personality prefix",
-                      library.prefix.empty() ? "none came" : PrintableText(library.prefix));
+                      library.prefix.empty() ? none : PrintableText(library.prefix));
   }
   if (library.attached)
     rows.emplace_back("Identity", library.identity ? Hex16(*library.identity) : "unread");

@@ -89,6 +89,19 @@ TEST(SurveyEnding, ARequestToStopReportsOnlyWhatHappened) {
       << table.output;
 }
 
+TEST(SurveyEnding, AStopDuringTheVersionQuerySaysItWasCutShortNotThatNothingCame) {
+  SurveyRun run;
+  run.fake.serial.stopAfterWriting = fake::FakeSerialPorts::StopAfterWriting{"ver\r\n", 3, 2};
+  const SurveyResult result = run.Run({"--boards", "M"});
+  EXPECT_EQ(result.exitCode, 130);
+  EXPECT_NE(result.output.find("Reading the serial number... interrupted\n"), std::string::npos)
+      << result.output;
+  EXPECT_NE(result.output.find("  Serial number       interrupted\n"), std::string::npos)
+      << result.output;
+  EXPECT_EQ(result.output.find("none came"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("M      main  not read  -"), std::string::npos) << result.output;
+}
+
 TEST(SurveyEnding, AStopDuringTheAttachLeavesEveryBoardNotAsked) {
   SurveyRun run;
   run.fake.serial.stopAfterWriting = fake::FakeSerialPorts::StopAfterWriting{"CO M \r\n", 0, 15};
