@@ -35,6 +35,11 @@ void DisconnectBoard(const ComLine& line, std::uint32_t limitMs) {
   if (WaitForKeywords(line, {">CO 0"}, overall, talkLimit) == 0) SendString(line, "\r\n\r\n");
 }
 
+void DisconnectAfterQuiet(const ComLine& line, std::uint32_t limitMs) {
+  SendString(line, "CO 0\r\n");
+  if (WaitForKeywords(line, {">CO 0", "CO 0"}, limitMs) >= 0) SendString(line, "\r\n\r\n");
+}
+
 bool RebootAndWaitAlive(const ComLine& line) {
   SendString(line, "reboot\r\n");
   if (WaitForKeywords(line, {"ALIVE"}, kRebootLimitMs) != 0) return false;

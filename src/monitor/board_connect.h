@@ -39,6 +39,11 @@ bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
 // The caller learns nothing of the outcome.
 void DisconnectBoard(const ComLine& line, std::uint32_t limitMs);
 
+// As DisconnectBoard, but the echo of "CO 0" alone will also do. A board that went quiet in the
+// middle of a reply never sent the prompt that, in front of the echo, makes ">CO 0"; waiting for it
+// would cost the character time limit after every such board.
+void DisconnectAfterQuiet(const ComLine& line, std::uint32_t limitMs);
+
 // Restarts the library and waits for its "ALIVE". Prints nothing.
 bool RebootAndWaitAlive(const ComLine& line);
 

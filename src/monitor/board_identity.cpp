@@ -7,27 +7,31 @@ namespace dl {
 namespace {
 
 // The descriptor of an area: the first link of both chains.
-int ReadDescriptor(const ComLine& line, CodeArea area, std::uint32_t& descriptor) {
-  return ReadMemWord(line, CodeAreaAnchor(area), descriptor);
+int ReadDescriptor(const ComLine& line, CodeArea area, std::uint32_t& descriptor,
+                   MemReadMode mode) {
+  return ReadMemWord(line, CodeAreaAnchor(area), descriptor, mode);
 }
 
 }  // namespace
 
-int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address) {
+int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
+                          MemReadMode mode) {
   address = 0;
   std::uint32_t descriptor = 0;
-  if (ReadDescriptor(line, area, descriptor) != MEM_READ_OK) return MEM_READ_FAILED;
-  return ReadMemWord(line, descriptor + 4, address);
+  if (ReadDescriptor(line, area, descriptor, mode) != MEM_READ_OK) return MEM_READ_FAILED;
+  return ReadMemWord(line, descriptor + 4, address, mode);
 }
 
-int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality) {
+int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality,
+                    MemReadMode mode) {
   personality = 0;
   std::uint32_t address = 0;
-  if (GetPersonalityAddress(line, area, address) != MEM_READ_OK) return MEM_READ_FAILED;
+  if (GetPersonalityAddress(line, area, address, mode) != MEM_READ_OK) return MEM_READ_FAILED;
   std::uint8_t low = 0;
   std::uint8_t high = 0;
-  const int lowRead = ReadMemByte(line, address + 1, low);
-  const int highRead = ReadMemByte(line, address, high);
+  const int lowRead = ReadMemByte(line, address + 1, low, mode);
+  if (lowRead != MEM_READ_OK && mode == MemReadMode::kStopAtFailure) return MEM_READ_FAILED;
+  const int highRead = ReadMemByte(line, address, high, mode);
   personality = static_cast<std::uint16_t>(high << 8 | low);
   return lowRead == MEM_READ_OK && highRead == MEM_READ_OK ? MEM_READ_OK : MEM_READ_FAILED;
 }
@@ -42,23 +46,27 @@ int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personali
                                                      : PERSONALITY_WRITE_UNCONFIRMED;
 }
 
-int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address) {
+int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
+                      MemReadMode mode) {
   address = 0;
   std::uint32_t descriptor = 0;
   std::uint32_t record = 0;
-  if (ReadDescriptor(line, area, descriptor) != MEM_READ_OK) return MEM_READ_FAILED;
-  if (ReadMemWord(line, descriptor, record) != MEM_READ_OK) return MEM_READ_FAILED;
-  return ReadMemWord(line, record + 8, address);
+  if (ReadDescriptor(line, area, descriptor, mode) != MEM_READ_OK) return MEM_READ_FAILED;
+  if (ReadMemWord(line, descriptor, record, mode) != MEM_READ_OK) return MEM_READ_FAILED;
+  return ReadMemWord(line, record + 8, address, mode);
 }
 
-int ReadVersionText(const ComLine& line, CodeArea area, std::string& text) {
+int ReadVersionText(const ComLine& line, CodeArea area, std::string& text, MemReadMode mode) {
   text.clear();
   std::uint32_t address = 0;
-  if (GetVersionAddress(line, area, address) != MEM_READ_OK) return MEM_READ_FAILED;
+  if (GetVersionAddress(line, area, address, mode) != MEM_READ_OK) return MEM_READ_FAILED;
   int status = MEM_READ_OK;
   for (std::uint32_t i = 0; i < kVersionTextLength; ++i) {
     std::uint8_t byte = 0;
-    if (ReadMemByte(line, address + i, byte) != MEM_READ_OK) status = MEM_READ_FAILED;
+    if (ReadMemByte(line, address + i, byte, mode) != MEM_READ_OK) {
+      status = MEM_READ_FAILED;
+      if (mode == MemReadMode::kStopAtFailure) break;
+    }
     text += static_cast<char>(byte);
   }
   return status;
@@ -70,13 +78,13 @@ int ReadVersionTexts(const ComLine& line, std::string& bootText, std::string& ap
   return boot == MEM_READ_OK && application == MEM_READ_OK ? MEM_READ_OK : MEM_READ_FAILED;
 }
 
-int GetLibId(const ComLine& line, std::uint16_t& identity) {
+int GetLibId(const ComLine& line, std::uint16_t& identity, MemReadMode mode) {
   if (!ConnectBoard(line, BOARD_DISPLAY, 0, kConnectLimitMs)) {
     line.console.Printf("GetLibId: Cannot connect to display board.\n");
     return LIBRARY_ID_NO_CONNECT;
   }
   std::uint16_t personality = 0;
-  if (ReadPersonality(line, CODE_AREA_APPLICATION, personality) != MEM_READ_OK) {
+  if (ReadPersonality(line, CODE_AREA_APPLICATION, personality, mode) != MEM_READ_OK) {
     line.console.Printf("GetLibId: Cannot read the display board's personality.\n");
     return LIBRARY_ID_UNREADABLE;
   }

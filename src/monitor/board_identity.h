@@ -5,6 +5,8 @@
 //
 // Every operation returns MEM_READ_OK, or MEM_READ_FAILED when a read of the chain failed; an
 // address that could not be read is never followed further, and nothing is written through it.
+// The reads take a MemReadMode (memory_commands.h): a download reads on, a survey stops at the
+// first read that fails.
 #pragma once
 
 #include <cstdint>
@@ -18,8 +20,10 @@ namespace dl {
 
 inline constexpr std::size_t kVersionTextLength = 9;
 
-int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address);
-int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality);
+int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
+                          MemReadMode mode = MemReadMode::kReadOn);
+int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality,
+                    MemReadMode mode = MemReadMode::kReadOn);
 
 // WritePersonality's results.
 inline constexpr int PERSONALITY_WRITE_OK = 0;           // both bytes written and echoed
@@ -30,9 +34,11 @@ inline constexpr int PERSONALITY_WRITE_UNCONFIRMED = 2;  // written, but an echo
 // Whether the value took, only reading it back tells.
 int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality);
 
-int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address);
+int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
+                      MemReadMode mode = MemReadMode::kReadOn);
 // The 9 bytes at V as they are, NULs included (a board compares them as text up to the first).
-int ReadVersionText(const ComLine& line, CodeArea area, std::string& text);
+int ReadVersionText(const ComLine& line, CodeArea area, std::string& text,
+                    MemReadMode mode = MemReadMode::kReadOn);
 // The boot version text, then the application version text.
 int ReadVersionTexts(const ComLine& line, std::string& bootText, std::string& applicationText);
 
@@ -41,7 +47,8 @@ inline constexpr int LIBRARY_ID_OK = 0;
 inline constexpr int LIBRARY_ID_NO_CONNECT = 1;
 inline constexpr int LIBRARY_ID_UNREADABLE = 2;
 
-// The library's identity: the display board's application personality.
-int GetLibId(const ComLine& line, std::uint16_t& identity);
+// The library's identity: the display board's application personality. When it cannot be read,
+// the display board is left connected.
+int GetLibId(const ComLine& line, std::uint16_t& identity, MemReadMode mode = MemReadMode::kReadOn);
 
 }  // namespace dl

@@ -29,13 +29,14 @@ int Unlearn(const ComLine& line) {
   return SendUnlearn(line) ? 0 : 1;
 }
 
-void SendRun(const ComLine& line) {
-  SendString(line, "RU\r\n");
+bool SendRun(const ComLine& line) {
+  const bool sent = SendString(line, "RU\r\n");
   SendString(line, "\r\n\r\n");
+  return sent;
 }
 
-void SendSS0(const ComLine& line) {
-  SendString(line, "SS 0 \r\n");
+bool SendSS0(const ComLine& line) {
+  return SendString(line, "SS 0 \r\n");
 }
 
 }  // namespace dl

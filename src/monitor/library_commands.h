@@ -13,9 +13,10 @@ bool SendUnlearn(const ComLine& line);
 // SendUnlearn's answer as a status: 0 when the library answered, 1 when not.
 int Unlearn(const ComLine& line);
 
-// The Run command; nothing is awaited.
-void SendRun(const ComLine& line);
-// The "SS 0" command; nothing is awaited.
-void SendSS0(const ComLine& line);
+// The Run command; nothing is awaited. True when "RU" went out whole (not when the port refused
+// it, nor once the program was asked to stop).
+bool SendRun(const ComLine& line);
+// The "SS 0" command; nothing is awaited. True when it went out whole.
+bool SendSS0(const ComLine& line);
 
 }  // namespace dl

@@ -20,14 +20,23 @@ inline constexpr int MEM_WRITE_UNCONFIRMED = 1;  // no ">WF" echo within the lim
 
 inline constexpr std::uint32_t kMemoryCommandLimitMs = 36000;
 
+// What reads go on with after one that failed. A download reads on: every byte of a word is asked
+// for, and the address echo is read even when the reply's ">RB" did not come. A survey stops at
+// the first failure: a board that has gone quiet would otherwise cost a character time limit for
+// every byte and echo still to come, a minute for a board instead of seconds.
+enum class MemReadMode { kReadOn, kStopAtFailure };
+
 // Reads the byte at `address` into `value` (0 when the address echo is wrong, after "Wrong
 // address\n"; the value is then left on the line). An echo that a time-out cut short fails the
-// read without that message: nothing says the board named another address.
-int ReadMemByte(const ComLine& line, std::uint32_t address, std::uint8_t& value);
+// read without that message: nothing says the board named another address. With kStopAtFailure a
+// read whose ">RB" did not come fails there.
+int ReadMemByte(const ComLine& line, std::uint32_t address, std::uint8_t& value,
+                MemReadMode mode = MemReadMode::kReadOn);
 
-// The little-endian 32-bit value at address .. address + 3, read from the highest byte down. All
-// four bytes are asked for even when one of them fails.
-int ReadMemWord(const ComLine& line, std::uint32_t address, std::uint32_t& value);
+// The little-endian 32-bit value at address .. address + 3, read from the highest byte down. With
+// kReadOn all four bytes are asked for even when one of them fails.
+int ReadMemWord(const ComLine& line, std::uint32_t address, std::uint32_t& value,
+                MemReadMode mode = MemReadMode::kReadOn);
 
 // Writes one byte: MEM_WRITE_OK when the board echoed ">WF" in time (the rest of that line is
 // then passed over), MEM_WRITE_UNCONFIRMED when it did not.

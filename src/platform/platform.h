@@ -238,6 +238,23 @@ class SerialPort {
   virtual bool Write(std::span<const std::uint8_t> bytes) = 0;
 };
 
+// What the system tells of one serial port, for an operator choosing the one to name. Fields the
+// system does not tell stay empty.
+struct SerialPortInfo {
+  std::string device;  // the name an operator gives it: "/dev/ttyUSB0", "COM3"
+  // Names that reach the same port and stay the same when the machine restarts or adapters are
+  // plugged in again in another order: "/dev/serial/by-id/usb-...-if00-port0".
+  std::vector<std::string> stableNames;
+  std::string driver;        // "ftdi_sio", "serial8250"; on Windows the system's "\Device\VCP0"
+  std::string usbVendor;     // four hexadecimal digits, when the port is a USB device's
+  std::string usbProduct;    // four hexadecimal digits
+  std::string manufacturer;  // as the USB device names itself
+  std::string product;
+  std::string serialNumber;
+  std::optional<unsigned> comNumber;  // the n for which DeviceName(n) reaches this port
+  std::string comSetting;             // what makes it so ("DOWNLOAD_COM3"); empty: by default
+};
+
 class SerialPorts {
  public:
   virtual ~SerialPorts() = default;
@@ -254,6 +271,13 @@ class SerialPorts {
   // One more line of advice for an operator after an open failure (for example how to get
   // permission for the device), or empty.
   virtual std::string OpenFailureAdvice(const std::string& device, std::uint32_t error) = 0;
+  // The device a name the operator gave reaches, for Open: on Windows "COM12" is the system's
+  // "\\.\COM12" (the bare name reaches only COM1 to COM9); every other name stays as it is.
+  virtual std::string DeviceNamed(const std::string& name) = 0;
+  // The serial ports the system has, in its order: on Linux the serial devices the kernel lists
+  // that have a device node; on Windows the COM ports the system lists. Only a listing: whether
+  // one can be opened is Open's to find out.
+  virtual std::vector<SerialPortInfo> ListPorts() = 0;
 };
 
 // The whole platform as the program sees it. The parts are owned elsewhere (by the real platform

@@ -8,6 +8,8 @@ namespace dl {
 
 namespace {
 
+constexpr MemReadMode kSurveyReads = MemReadMode::kStopAtFailure;
+
 struct Reading {
   const char* name;
   std::function<int()> read;  // MEM_READ_OK once the value is stored in the facts
@@ -17,7 +19,7 @@ std::function<int()> VersionReading(const ComLine& line, CodeArea area,
                                     std::optional<std::string>& into) {
   return [&line, area, &into] {
     std::string text;
-    const int status = ReadVersionText(line, area, text);
+    const int status = ReadVersionText(line, area, text, kSurveyReads);
     if (status == MEM_READ_OK) into = std::move(text);
     return status;
   };
@@ -27,20 +29,32 @@ std::function<int()> PersonalityReading(const ComLine& line, CodeArea area,
                                         std::optional<std::uint16_t>& into) {
   return [&line, area, &into] {
     std::uint16_t value = 0;
-    const int status = ReadPersonality(line, area, value);
+    const int status = ReadPersonality(line, area, value, kSurveyReads);
     if (status == MEM_READ_OK) into = value;
     return status;
   };
 }
 
+bool Stopped(const ComLine& line) {
+  return line.clock.StopSignal() != 0;
+}
+
 }  // namespace
+
+std::uint32_t SurveyQuietBoundSeconds() {
+  return kComCharLimitMs / 1000 + 1;
+}
 
 BoardFacts ReadBoard(const ComLine& line, BoardSlot slot) {
   BoardFacts facts;
   facts.type = slot.type;
   facts.number = slot.number;
-  if (!ConnectBoard(line, slot.type, slot.number, kSurveyConnectLimitMs)) return facts;
-  facts.present = true;
+  if (!ConnectBoard(line, slot.type, slot.number, kSurveyConnectLimitMs)) {
+    // A connect that a request to stop cut short says nothing of the board.
+    facts.presence = Stopped(line) ? Presence::kNotAsked : Presence::kAbsent;
+    return facts;
+  }
+  facts.presence = Presence::kPresent;
 
   BoardReadings& r = facts.readings;
   const Reading readings[] = {
@@ -52,13 +66,13 @@ BoardFacts ReadBoard(const ComLine& line, BoardSlot slot) {
       {kReadingBootPersonality, PersonalityReading(line, CODE_AREA_BOOT, r.bootPersonality)},
   };
   for (const Reading& reading : readings) {
-    if (!facts.unreadable.empty()) {
+    if (!facts.unreadable.empty() || !facts.interrupted.empty()) {
       facts.notRead.emplace_back(reading.name);
     } else if (reading.read() != MEM_READ_OK) {
-      facts.unreadable.emplace_back(reading.name);
+      (Stopped(line) ? facts.interrupted : facts.unreadable).emplace_back(reading.name);
     }
   }
-  DisconnectBoard(line, kDisconnectLimitMs);
+  DisconnectAfterQuiet(line, kDisconnectLimitMs);
   return facts;
 }
 

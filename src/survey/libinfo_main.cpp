@@ -10,6 +10,7 @@
 #include "serial/wire_trace.h"
 #include "survey/library_survey.h"
 #include "survey/lif_comparison.h"
+#include "survey/port_listing.h"
 #include "survey/survey_json.h"
 #include "survey/survey_options.h"
 #include "survey/survey_table.h"
@@ -76,6 +77,9 @@ int LibinfoMain(platform::Platform& platform, platform::Terminal& errors,
     case OptionsOutcome::kHelp:
       output.Print(SurveyUsage());
       return SURVEY_COMPLETE;
+    case OptionsOutcome::kPorts:
+      output.Print(PortListing(platform.serial.ListPorts(), platform.system));
+      return SURVEY_COMPLETE;
     case OptionsOutcome::kRefused:
       errorConsole.Print("libinfo: " + error + "\nlibinfo --help lists the options.\n");
       return SURVEY_NO_LIBRARY;
@@ -98,18 +102,26 @@ int LibinfoMain(platform::Platform& platform, platform::Terminal& errors,
 
   // With a document on standard output, progress goes beside it.
   Console& progress = options.json ? errorConsole : output;
-  const SurveyRequest request{options.comPort, options.boards, options.reboot, options.runCommand};
+  SurveyRequest request{options.comPort, {}, options.boards, options.reboot, options.runCommand};
+  if (!options.comPort) request.device = platform.serial.DeviceNamed(options.device);
   Survey survey = SurveyLibrary(traced, progress, request, trace.get());
+  // Asked to stop: what was read by then is shown, and the document's exit code is the one the
+  // program ends with.
+  survey.stopSignal = clock.StopSignal();
+  if (survey.stopSignal != 0)
+    survey.stopSignalName = platform.system.StopSignalName(survey.stopSignal);
   if (!options.lifFile.empty()) CompareWithLif(survey, options.lifFile, lif);
   output.Print(options.json ? SurveyJson(survey) : SurveyTable(survey));
-  int exitCode = SurveyExitCode(survey);
-  // Asked to stop: what was read by then is shown, but the survey did not end as asked.
-  if (const int signal = clock.StopSignal(); signal != 0) {
-    errorConsole.Print("libinfo: interrupted by " + platform.system.StopSignalName(signal) +
-                       "; the readings after it are missing, and nothing more was sent to the "
-                       "library (nor \"SS 0\" and the Run command if they had not gone yet).\n");
-    exitCode = SURVEY_INTERRUPTED_BASE + signal;
+  // The table ends with where the survey stopped; beside a document it is said here.
+  if (options.json) errorConsole.Print(FailureHeadline(survey));
+  if (survey.stopSignal != 0) {
+    errorConsole.Print("libinfo: interrupted by " + survey.stopSignalName +
+                       ": the boards not yet read are shown as not read, and nothing more was "
+                       "sent to the library" +
+                       std::string(survey.ss0Sent ? "" : " (nor \"SS 0\" and the Run command)") +
+                       ".\n");
   }
+  const int exitCode = SurveyExitCode(survey);
   if (trace) {
     trace->Event("exit", "code=" + std::to_string(exitCode));
     trace->Flush();

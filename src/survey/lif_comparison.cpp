@@ -1,5 +1,8 @@
 #include "survey/lif_comparison.h"
 
+#include "console/console.h"
+#include "survey/download_estimate.h"
+#include "survey/revision_order.h"
 #include "update/image_checks.h"
 #include "update/version_match.h"
 
@@ -7,37 +10,66 @@ namespace dl {
 
 namespace {
 
-// The pass's words without their line ends, for a cell or a field.
-std::string OneLine(std::string text) {
-  while (!text.empty() && text.back() == '\n')
-    text.pop_back();
-  for (char& c : text) {
-    if (c == '\n') c = ' ';
+// The checks every board of a run meets before its own entry: such a refusal is the LIF's, the
+// same for every board.
+bool RefusesWholeLif(ImageRefusal refusal) {
+  switch (refusal) {
+    case ImageRefusal::kUnknownLibraryType:
+    case ImageRefusal::kLifDamaged:
+    case ImageRefusal::kIdentityRecordMissing:
+      return true;
+    default:
+      return false;
   }
-  return text;
 }
 
-BoardFacts::Lif VerdictFor(const BoardFacts& board, std::span<const std::uint8_t> file) {
+// A refusal for what the identity record says (or cannot say) about this library.
+bool RefusesIdentity(ImageRefusal refusal) {
+  switch (refusal) {
+    case ImageRefusal::kBadgingMismatch:
+    case ImageRefusal::kOtherLibrary:
+    case ImageRefusal::kIdentityRecordDamaged:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The application pass's checks as the run with only the LIF named makes them: a new identity for
+// every board (its built-in one; the checks then need the identity record but do not match its
+// values), the identity check on.
+PassImage DefaultRunChecks(const BoardFacts& board, std::span<const std::uint8_t> file) {
+  return CheckApplicationImage(board.type, false, file, PERSONALITY_NEW, kLibraryIdentity, true);
+}
+
+// ... and as a run that names the board without a new identity for it makes them: the record must
+// hold the library's identity.
+PassImage NamedRunChecks(const BoardFacts& board, std::span<const std::uint8_t> file,
+                         std::uint16_t identity) {
+  return CheckApplicationImage(board.type, false, file, PERSONALITY_VERIFY, identity, true);
+}
+
+LifVerdict VerdictOf(const BoardFacts& board, const PassImage& pass) {
+  // A board that is not there is absent, whatever the LIF holds for it.
+  if (board.presence == Presence::kAbsent) return LifVerdict::kAbsent;
+  if (!pass.ready)
+    return pass.result == PASS_NOTHING_TO_DO ? LifVerdict::kNotInLif : LifVerdict::kRefused;
+  if (!board.readings.applicationVersion) return LifVerdict::kUnknown;
+  const std::string& version = *board.readings.applicationVersion;
+  if (VersionMatchesRevision(version, pass.revision)) return LifVerdict::kCurrent;
+  return IsOlderRevision(pass.revision, VersionAsText(version)) ? LifVerdict::kDowngrade
+                                                                : LifVerdict::kUpdate;
+}
+
+BoardFacts::Lif BoardVerdict(const BoardFacts& board, std::span<const std::uint8_t> file,
+                             const PassImage& pass, std::uint16_t identity) {
   BoardFacts::Lif lif;
-  // The LIF as a whole fits: the board's own entry is all that is left to check, as the pass does
-  // once the identity record has matched.
-  const PassImage pass =
-      CheckApplicationImage(board.type, false, file, PERSONALITY_VERIFY, 0, false);
-  if (!pass.ready) {
-    lif.verdict = pass.result == 0 ? LifVerdict::kNotInLif : LifVerdict::kRefused;
-    if (pass.result != 0) lif.reason = OneLine(pass.output);
-    return lif;
-  }
+  lif.verdict = VerdictOf(board, pass);
   lif.revision = pass.revision;
-  if (!board.present) {
-    lif.verdict = LifVerdict::kAbsent;
-  } else if (!board.readings.applicationVersion) {
-    lif.verdict = LifVerdict::kUnknown;
-  } else {
-    lif.verdict = VersionMatchesRevision(*board.readings.applicationVersion, pass.revision)
-                      ? LifVerdict::kCurrent
-                      : LifVerdict::kUpdate;
-  }
+  if (pass.ready) lif.imageBytes = pass.image.size();
+  if (pass.refusal != ImageRefusal::kNone) lif.reason = pass.refusalSentence;
+  if (const PassImage named = NamedRunChecks(board, file, identity); RefusesIdentity(named.refusal))
+    lif.refusedWhenNamed = named.refusalSentence;
   return lif;
 }
 
@@ -48,16 +80,29 @@ void CompareWithLif(Survey& survey, const std::string& fileName,
   LifFacts& lif = survey.lif.emplace();
   lif.file = fileName;
   if (!survey.library.identity) return;
-  const PassImage fit = CheckLifFitsLibrary(file, *survey.library.identity);
-  lif.fits = fit.ready;
-  if (!fit.ready) {
-    // The pass's last line is its refusal; the lines before it say what it was checking.
-    const std::string text = fit.output.substr(0, fit.output.find_last_not_of('\n') + 1);
-    lif.problem = text.substr(text.rfind('\n') + 1);
+  const std::uint16_t identity = *survey.library.identity;
+  // A download stops before its first board in a library of another identity.
+  if (identity != kLibraryIdentity) {
+    lif.problem =
+        Format("A download stops before any board: the library's identity is 0x%04X, not 0x%04X.",
+               static_cast<unsigned>(identity), static_cast<unsigned>(kLibraryIdentity));
     return;
   }
-  for (BoardFacts& board : survey.boards)
-    board.lif = VerdictFor(board, file);
+  std::vector<PassImage> passes;
+  for (const BoardFacts& board : survey.boards) {
+    passes.push_back(DefaultRunChecks(board, file));
+    if (RefusesWholeLif(passes.back().refusal)) {
+      lif.problem = passes.back().refusalSentence;
+      return;
+    }
+  }
+  lif.fits = true;
+  for (std::size_t i = 0; i < survey.boards.size(); ++i) {
+    BoardFacts& board = survey.boards[i];
+    board.lif = BoardVerdict(board, file, passes[i], identity);
+    if (lif.refusedWhenNamed.empty()) lif.refusedWhenNamed = board.lif->refusedWhenNamed;
+  }
+  if (survey.stopSignal == 0) lif.estimate = EstimateDownload(survey);
 }
 
 const char* LifVerdictName(LifVerdict verdict) {
@@ -66,6 +111,8 @@ const char* LifVerdictName(LifVerdict verdict) {
       return "current";
     case LifVerdict::kUpdate:
       return "update";
+    case LifVerdict::kDowngrade:
+      return "downgrade";
     case LifVerdict::kNotInLif:
       return "not-in-lif";
     case LifVerdict::kRefused:

@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "console/console.h"
+#include "console/visible_text.h"
+
 namespace dl {
 
 std::string ReadingTitle(const std::string& name) {
@@ -25,11 +28,18 @@ std::string BoardKindName(BoardTypeId type) {
 }
 
 int SurveyExitCode(const Survey& survey) {
+  if (survey.stopSignal != 0) return SURVEY_INTERRUPTED_BASE + survey.stopSignal;
   if (survey.failure != SurveyFailure::kNone) return SURVEY_NO_LIBRARY;
   for (const BoardFacts& board : survey.boards) {
-    if (board.present && !board.Complete()) return SURVEY_BOARD_UNREAD;
+    if (board.Present() && !board.Complete()) return SURVEY_BOARD_UNREAD;
   }
   return SURVEY_COMPLETE;
+}
+
+std::string PortTitle(const Survey& survey) {
+  const std::string device = VisibleText(survey.device);
+  if (!survey.port) return device;
+  return Format("COM%u", static_cast<unsigned>(*survey.port)) + " (" + device + ")";
 }
 
 }  // namespace dl

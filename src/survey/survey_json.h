@@ -8,8 +8,9 @@
 
 namespace dl {
 
-// The document, indented, ending in a line feed. Text that came off the line appears as
-// PrintableText makes it.
+// The document, indented, in ASCII, ending in a line feed. Text that came off the line (serial
+// number, prefix, version texts) is a string of its bytes as they came, each byte the character
+// of its own number (\u00hh for those outside printable ASCII).
 std::string SurveyJson(const Survey& survey);
 
 }  // namespace dl

@@ -54,6 +54,13 @@ std::string ApplyCom(SurveyOptions& options, std::string_view value) {
   return {};
 }
 
+std::string ApplyDevice(SurveyOptions& options, std::string_view value) {
+  if (value.empty()) return "--device wants the serial device (/dev/ttyUSB0, COM12)";
+  options.device = value;
+  options.comPort.reset();
+  return {};
+}
+
 std::string ApplyLif(SurveyOptions& options, std::string_view value) {
   if (value.empty()) return "--lif wants the name of a LIF file";
   options.lifFile = value;
@@ -89,11 +96,28 @@ std::string ApplyNoRun(SurveyOptions& options, std::string_view /*value*/) {
 
 // Room for more: an option is one more row here and one more field in SurveyOptions.
 constexpr OptionRule kRules[] = {
-    {"--com", true, ApplyCom},        {"--lif", true, ApplyLif},
-    {"--boards", true, ApplyBoards},  {"--json", false, ApplyJson},
-    {"--reboot", false, ApplyReboot}, {"--no-run", false, ApplyNoRun},
-    {"--trace", true, ApplyTrace},
+    {"--com", true, ApplyCom},       {"--device", true, ApplyDevice},
+    {"--lif", true, ApplyLif},       {"--boards", true, ApplyBoards},
+    {"--json", false, ApplyJson},    {"--reboot", false, ApplyReboot},
+    {"--no-run", false, ApplyNoRun}, {"--trace", true, ApplyTrace},
+    {"--ports", false, nullptr},
 };
+
+bool IsHelp(std::string_view word) {
+  return word == "--help" || word == "-h" || word == "/?";
+}
+
+// What the options given together cannot mean; empty when they go together.
+std::string Clash(const std::vector<std::string_view>& given) {
+  const auto has = [&given](std::string_view name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  if (has("--com") && has("--device"))
+    return "--com and --device both name the port; give one of them";
+  if (has("--ports") && given.size() > 1)
+    return "--ports lists the serial ports and takes no other option";
+  return {};
+}
 
 }  // namespace
 
@@ -134,9 +158,10 @@ bool ReadBoardList(std::string_view list, std::vector<BoardSlot>& boards, std::s
 OptionsOutcome ReadSurveyOptions(std::span<const std::string> args, SurveyOptions& options,
                                  std::string& error) {
   options.boards = AllBoards();
+  std::vector<std::string_view> given;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view word = args[i];
-    if (word == "--help") return OptionsOutcome::kHelp;
+    if (IsHelp(word)) return OptionsOutcome::kHelp;
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(0, equals);
     const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
@@ -147,6 +172,13 @@ OptionsOutcome ReadSurveyOptions(std::span<const std::string> args, SurveyOption
                                           "' (every value follows its option)";
       return OptionsOutcome::kRefused;
     }
+    // A second value would silently win over the first: which one the operator meant, only the
+    // operator knows.
+    if (std::find(given.begin(), given.end(), rule->name) != given.end()) {
+      error = std::string(rule->name) + " is given twice; give it once";
+      return OptionsOutcome::kRefused;
+    }
+    given.push_back(rule->name);
     std::string_view value;
     if (!rule->takesValue) {
       if (equals != std::string_view::npos) {
@@ -161,25 +193,31 @@ OptionsOutcome ReadSurveyOptions(std::span<const std::string> args, SurveyOption
       error = std::string(name) + " wants a value";
       return OptionsOutcome::kRefused;
     }
-    error = rule->apply(options, value);
+    if (rule->apply != nullptr) error = rule->apply(options, value);
     if (!error.empty()) return OptionsOutcome::kRefused;
   }
-  return OptionsOutcome::kSurvey;
+  error = Clash(given);
+  if (!error.empty()) return OptionsOutcome::kRefused;
+  return std::find(given.begin(), given.end(), "--ports") != given.end() ? OptionsOutcome::kPorts
+                                                                         : OptionsOutcome::kSurvey;
 }
 
 std::string SurveyUsage() {
-  return "Usage: libinfo [--com N] [--lif FILE] [--json] [--boards LIST] [--reboot] [--no-run]\n"
-         "               [--trace FILE]\n"
+  return "Usage: libinfo [--com N | --device PATH] [--lif FILE] [--json] [--boards LIST]\n"
+         "               [--reboot] [--no-run] [--trace FILE]\n"
+         "       libinfo --ports\n"
          "\n"
          "Reads what a tape library holds over its serial line, without writing to any board: the\n"
          "serial number, the library's identity, what a download would decide about the unlearn\n"
          "command, and every board's boot and application versions and personalities. Given a\n"
-         "LIF file, says whether it fits the library and which boards a download would update.\n"
+         "LIF file, says whether it fits the library, what a download of it would do to each\n"
+         "board, and about how long that download would take.\n"
          "\n"
          "  --com N        serial port COMn, 1 to 255 (default 1), numbered as download numbers "
          "it\n"
-         "  --lif FILE     compare every board with this LIF file: current, update, not in the "
-         "LIF\n"
+         "  --device PATH  the serial device itself (/dev/ttyUSB0, /dev/serial/by-id/..., COM12)\n"
+         "  --lif FILE     compare every board with this LIF file: current, update, downgrade,\n"
+         "                 not in the LIF, refused\n"
          "  --json         the facts as one JSON document on standard output; progress goes to\n"
          "                 standard error\n"
          "  --boards LIST  only these boards, separated by commas: M, D, P, S (every drive sled),\n"
@@ -189,11 +227,13 @@ std::string SurveyUsage() {
          "  --no-run       leave out the Run command at the end (\"SS 0\" is still sent)\n"
          "  --trace FILE   write a trace of the line into FILE for support: every byte both\n"
          "                 ways with its time, and why each wait ended\n"
-         "  --help         this text\n"
+         "  --ports        list the serial ports of this machine and how to name each\n"
+         "  --help, -h, /? this text\n"
          "\n"
-         "Exit codes: 0 every board that answered was read; 1 the library could not be contacted\n"
-         "(port, attach, identity), or the command line or the LIF file could not be used; 2 a\n"
-         "board that answered could not be read completely.\n";
+         "Each option is given once. Exit codes: 0 every board that answered was read; 1 the\n"
+         "library could not be surveyed (port, attach, identity), or the command line or a file\n"
+         "could not be used; 2 a board that answered could not be read completely; 128 + n\n"
+         "stopped by signal n.\n";
 }
 
 }  // namespace dl

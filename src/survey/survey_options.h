@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,8 +13,9 @@
 namespace dl {
 
 struct SurveyOptions {
-  std::uint8_t comPort = 1;  // COM<n>, numbered as download numbers them
-  std::string lifFile;       // empty: no comparison
+  std::optional<std::uint8_t> comPort = 1;  // COM<n>, numbered as download numbers them...
+  std::string device;                       // ... or, with --device, the device itself
+  std::string lifFile;                      // empty: no comparison
   bool json = false;
   std::vector<BoardSlot> boards;  // in the library's order: M, D, P, S1 to S6
   bool reboot = false;
@@ -23,12 +25,14 @@ struct SurveyOptions {
 
 enum class OptionsOutcome {
   kSurvey,  // go on with `options`
-  kHelp,    // --help: show the usage text
+  kHelp,    // --help, -h or /?: show the usage text
+  kPorts,   // --ports: list the serial ports
   kRefused  // `error` says why
 };
 
 // Reads args[1..] (args[0] is the program's own name). An option's value follows it as the next
-// word or after '=' (--com 3, --com=3); a later value replaces an earlier one.
+// word or after '=' (--com 3, --com=3). Each option is given once; --com and --device name the
+// port one way or the other, not both; --ports goes alone.
 OptionsOutcome ReadSurveyOptions(std::span<const std::string> args, SurveyOptions& options,
                                  std::string& error);
 

@@ -1,5 +1,5 @@
 // The survey as a person reads it on the console: a block about the library, one row per board,
-// and a few lines on what did not go as it should.
+// and a few lines on what did not go as it should. No line is wider than kTableWidth.
 #pragma once
 
 #include <string>
@@ -10,10 +10,8 @@ namespace dl {
 
 std::string SurveyTable(const Survey& survey);
 
-// What a reading shows: its value, or why there is none.
-std::string VersionCell(const BoardFacts& board, const std::optional<std::string>& version,
-                        const char* reading);
-std::string PersonalityCell(const BoardFacts& board, const std::optional<std::uint16_t>& value,
-                            const char* reading);
+// The sentence that says where a survey that could not read the boards stopped, and why; empty
+// for one that did not stop early.
+std::string FailureHeadline(const Survey& survey);
 
 }  // namespace dl

@@ -14,22 +14,28 @@ namespace {
 // The lowest major revision made for libraries of this kind; older images are for another.
 constexpr std::uint8_t kFirstMajorRevision = 5;
 
-PassImage Refused(std::string output) {
+// The checks' refusal: what they printed before it, then its own line.
+PassImage Refused(ImageRefusal reason, std::string before, std::string line) {
   PassImage pass;
   pass.result = PASS_REFUSED;
-  pass.output = std::move(output);
+  pass.refusal = reason;
+  pass.output = std::move(before) + line;
+  if (!line.empty() && line.back() == '\n') line.pop_back();
+  pass.refusalSentence = std::move(line);
   return pass;
 }
 
 // An own image must come whole and hold something.
 bool CheckOwnImage(std::span<const std::uint8_t> file, PassImage& pass) {
   if (file.size() > kOwnImageMaxBytes) {
-    pass = Refused(Format("Error: The image file is longer than %zu bytes; it is not downloaded.\n",
+    pass = Refused(ImageRefusal::kOwnImageTooLong, {},
+                   Format("Error: The image file is longer than %zu bytes; it is not downloaded.\n",
                           kOwnImageMaxBytes));
     return false;
   }
   if (file.empty()) {
-    pass = Refused("Error: The image file is empty; there is nothing to download.\n");
+    pass = Refused(ImageRefusal::kOwnImageEmpty, {},
+                   "Error: The image file is empty; there is nothing to download.\n");
     return false;
   }
   pass.image = file;
@@ -39,14 +45,14 @@ bool CheckOwnImage(std::span<const std::uint8_t> file, PassImage& pass) {
 // The header of a LIF made for a K100 library, whole. Fills `pass` and returns false otherwise.
 bool CheckLibraryType(LifImage file, LifHeader& header, PassImage& pass) {
   if (DecodeLifHeader(file, header) != LIF_LIBRARY_100) {
-    pass = Refused("Unknown libtype\n");
+    pass = Refused(ImageRefusal::kUnknownLibraryType, {}, "Unknown libtype\n");
     return false;
   }
   // The header must be there whole, and the directory it counts within the file: a file that
   // claims more than it holds is not the file it was made as.
   const LifCheck check = CheckLifHeader(file, header);
   if (check.status != LIF_CHECK_OK) {
-    pass = Refused(check.message);
+    pass = Refused(ImageRefusal::kLifDamaged, {}, check.message);
     return false;
   }
   return true;
@@ -57,13 +63,14 @@ bool CheckEntryData(LifImage file, const LifHeader& header, const LifDirectoryEn
                     PassImage& pass) {
   if (const LifCheck check = GetEntryData(file, header, entry, pass.image);
       check.status != LIF_CHECK_OK) {
-    pass = Refused(pass.output + check.message);
+    pass = Refused(ImageRefusal::kEntryDamaged, pass.output, check.message);
     return false;
   }
   if (pass.image.empty()) {
-    pass = Refused(pass.output + Format("Error: The LIF entry (%s) holds no data; there is nothing "
-                                        "to download.\n",
-                                        entry.name.data()));
+    pass = Refused(ImageRefusal::kEntryEmpty, pass.output,
+                   Format("Error: The LIF entry (%s) holds no data; there is nothing "
+                          "to download.\n",
+                          entry.name.data()));
     return false;
   }
   return true;
@@ -74,14 +81,15 @@ bool CheckIdentity(LifImage file, const LifHeader& header, int mode, std::uint16
                    PassImage& pass) {
   LifDirectoryEntry entry;
   if (FindLifEntry(LifDirectory(file, header), BOARD_IDENTITY, entry) == 0) {
-    pass = Refused("Error: Identity record missing from LIF. Aborting all downloads.\n");
+    pass = Refused(ImageRefusal::kIdentityRecordMissing, {},
+                   "Error: Identity record missing from LIF. Aborting all downloads.\n");
     return false;
   }
   if (mode != PERSONALITY_VERIFY) return true;
   std::vector<std::uint16_t> values;
   if (const LifCheck check = GetIdentityValues(file, header, entry, values);
       check.status != LIF_CHECK_OK) {
-    pass = Refused(check.message);
+    pass = Refused(ImageRefusal::kIdentityRecordDamaged, {}, check.message);
     return false;
   }
   pass.output += "Verifying personality match between LIF and library...\n";
@@ -89,15 +97,15 @@ bool CheckIdentity(LifImage file, const LifHeader& header, int mode, std::uint16
     pass.output += "Identity match found.\n";
     return true;
   }
-  std::string output = std::move(pass.output);
   if (personality == kLibraryIdentity) {
-    output += "Error: LIF file badging does not match that of the library.\n";
+    pass = Refused(ImageRefusal::kBadgingMismatch, std::move(pass.output),
+                   "Error: LIF file badging does not match that of the library.\n");
   } else {
-    output +=
+    pass = Refused(
+        ImageRefusal::kOtherLibrary, std::move(pass.output),
         Format("Error: This download utility is for a %s library.  You have a different library.\n",
-               kLibraryBadge);
+               kLibraryBadge));
   }
-  pass = Refused(std::move(output));
   return false;
 }
 
@@ -130,7 +138,7 @@ PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const 
   }
   if (!CheckEntryData(file, header, entry, pass)) return pass;
   if (entry.revision.major < kFirstMajorRevision) {
-    return Refused(pass.output +
+    return Refused(ImageRefusal::kScsiImage, pass.output,
                    "Error: The LIF file is a SCSI enabled file, however the library is LUN-1 "
                    "enabled.\n");
   }
@@ -152,7 +160,7 @@ PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file) {
   if (!CheckLibraryType(file, header, pass)) return pass;
   LifDirectoryEntry entry;
   if (FindLifEntry(LifDirectory(file, header), BOARD_BOOT, entry) == 0)
-    return Refused("Cannot find boot code in LIF.\n");
+    return Refused(ImageRefusal::kNoBootCode, {}, "Cannot find boot code in LIF.\n");
   if (!CheckEntryData(file, header, entry, pass)) return pass;
   pass.loadAddress = entry.flashAddress;
   pass.ready = true;

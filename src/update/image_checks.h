@@ -17,10 +17,6 @@ inline constexpr int PERSONALITY_VERIFY = 0;  // LIF image: the LIF must be made
 inline constexpr int PERSONALITY_KEEP = 1;    // own image file: the board keeps its personality
 inline constexpr int PERSONALITY_NEW = 2;     // the run gives the board a new personality
 
-// The identity this utility's libraries report: a LIF image matched against the library must name
-// it in its identity record.
-inline constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
-
 // An own image file is read with one byte more than this, so that a longer file is refused
 // instead of cut.
 inline constexpr std::size_t kOwnImageMaxBytes = LIF_IMAGE_MAX_BYTES;
@@ -33,6 +29,28 @@ std::uint32_t OwnApplicationLoadAddress(BoardTypeId type);
 inline constexpr unsigned PASS_NOTHING_TO_DO = 0;  // the LIF has no image for this board type
 inline constexpr unsigned PASS_REFUSED = 1;        // the file must not go into this library
 
+// The identity every library this program is for reports (the display board's personality): a LIF
+// image matched against the library must name it in its identity record.
+inline constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
+
+// Why the checks refused a file, as data: a program that reports what a download would do (the
+// survey) takes the reason and its sentence from here, never from the printed lines.
+enum class ImageRefusal {
+  kNone,
+  kOwnImageTooLong,        // an own image file longer than kOwnImageMaxBytes
+  kOwnImageEmpty,          // an own image file with nothing in it
+  kUnknownLibraryType,     // not a LIF made for this kind of library
+  kLifDamaged,             // a header or directory that claims more than the file holds
+  kIdentityRecordMissing,  // the identity check is on and the LIF has no identity record
+  kIdentityRecordDamaged,  // the identity record claims more than the file holds
+  kBadgingMismatch,        // the library's identity (kLibraryIdentity) is not in the record
+  kOtherLibrary,           // the identity to match is another library's, and not in the record
+  kEntryDamaged,           // the board's entry claims data beyond the end of the file
+  kEntryEmpty,             // the board's entry holds no data
+  kScsiImage,              // the board's image is older than the libraries of this kind
+  kNoBootCode,             // the LIF holds no boot code
+};
+
 // The outcome of a pass's checks.
 struct PassImage {
   bool ready = false;   // go on and download `image`
@@ -41,6 +59,9 @@ struct PassImage {
   std::span<const std::uint8_t> image;
   std::uint32_t loadAddress = 0;
   std::string revision;  // "5.03.0012"; empty for an own file or boot code
+  // When refused: why, and the line of `output` that says so (without its line end).
+  ImageRefusal refusal = ImageRefusal::kNone;
+  std::string refusalSentence;
 };
 
 // The application pass's checks: for a LIF file the library type and a directory that lies

@@ -70,11 +70,11 @@ TEST(LibinfoAgainstLibsim, SurveyDownloadSurveyFindsEveryBoardCurrentAndTheSurve
   for (const std::string& board : kBoards) {
     const std::vector<std::string> rows = LinesStartingWith(after.output, board + " ");
     ASSERT_EQ(rows.size(), 1u) << board << "\n" << after.output;
-    EXPECT_TRUE(rows.front().ends_with("  5.03.0012      0xFFFF      " +
+    EXPECT_TRUE(rows.front().ends_with("  5.03.0012   0xFFFF      " +
                                        std::string(board == "D"      ? "0xF1FF"
                                                    : board[0] == 'S' ? "0xF0FF"
                                                                      : "0xFFFF") +
-                                       "       5.03.0012     current"))
+                                       "       5.03.0012  current"))
         << rows.front();
   }
   EXPECT_NE(after.output.find("lib.lif fits this library\n"), std::string::npos);

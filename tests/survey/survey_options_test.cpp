@@ -46,6 +46,7 @@ TEST(SurveyOptions, EveryOptionWithItsValueAfterASpaceOrAnEqualsSign) {
             OptionsOutcome::kSurvey)
       << error;
   EXPECT_EQ(options.comPort, 12);
+  EXPECT_EQ(options.device, "");
   EXPECT_EQ(options.lifFile, "lib.lif");
   EXPECT_EQ(options.traceFile, "line trace.txt");
   EXPECT_TRUE(options.json);
@@ -53,10 +54,17 @@ TEST(SurveyOptions, EveryOptionWithItsValueAfterASpaceOrAnEqualsSign) {
   EXPECT_FALSE(options.runCommand);
   EXPECT_EQ(options.boards, (std::vector<BoardSlot>{{BOARD_DISPLAY, 0}, {BOARD_DRIVE_SLED, 3}}));
 
-  ASSERT_EQ(Read({"--com=255", "--boards=S", "--com", "3"}, options, error),
-            OptionsOutcome::kSurvey);
-  EXPECT_EQ(options.comPort, 3) << "the later value counts";
+  ASSERT_EQ(Read({"--com=255", "--boards=S"}, options, error), OptionsOutcome::kSurvey);
+  EXPECT_EQ(options.comPort, 255);
   EXPECT_EQ(options.boards, Sleds({1, 2, 3, 4, 5, 6}));
+
+  SurveyOptions named;
+  ASSERT_EQ(Read({"--device", "/dev/serial/by-id/usb-FTDI-if00-port0"}, named, error),
+            OptionsOutcome::kSurvey);
+  EXPECT_EQ(named.comPort, std::nullopt) << "the device instead of a port number";
+  EXPECT_EQ(named.device, "/dev/serial/by-id/usb-FTDI-if00-port0");
+  SurveyOptions ports;
+  EXPECT_EQ(Read({"--ports"}, ports, error), OptionsOutcome::kPorts);
 }
 
 TEST(SurveyOptions, BoardListsComeBackOnceEachInTheLibrarysOrder) {
@@ -111,6 +119,18 @@ TEST(SurveyOptions, RefusesWhatCannotBeUsedAndSaysWhy) {
       {{"/C3"}, "unexpected argument '/C3' (every value follows its option)"},
       {{"-j"}, "unknown option '-j'"},
       {{"lib.lif"}, "unexpected argument 'lib.lif' (every value follows its option)"},
+      // Given twice, neither value would be sure to be the one meant.
+      {{"--com", "1", "--com", "2"}, "--com is given twice; give it once"},
+      {{"--lif=a.lif", "--lif", "b.lif"}, "--lif is given twice; give it once"},
+      {{"--json", "--json"}, "--json is given twice; give it once"},
+      {{"--device", "/dev/ttyUSB0", "--device=/dev/ttyUSB1"},
+       "--device is given twice; give it once"},
+      {{"--com", "3", "--device", "/dev/ttyUSB0"},
+       "--com and --device both name the port; give one of them"},
+      {{"--device="}, "--device wants the serial device (/dev/ttyUSB0, COM12)"},
+      {{"--device"}, "--device wants a value"},
+      {{"--ports", "--json"}, "--ports lists the serial ports and takes no other option"},
+      {{"--ports=yes"}, "--ports takes no value"},
   };
   for (const Case& c : cases) {
     SurveyOptions options;
@@ -121,21 +141,30 @@ TEST(SurveyOptions, RefusesWhatCannotBeUsedAndSaysWhy) {
 }
 
 TEST(SurveyOptions, HelpWinsOverEverythingBeforeIt) {
-  SurveyOptions options;
-  std::string error;
-  EXPECT_EQ(Read({"--json", "--help", "--com", "0"}, options, error), OptionsOutcome::kHelp);
+  for (const char* help : {"--help", "-h", "/?"}) {
+    SurveyOptions options;
+    std::string error;
+    EXPECT_EQ(Read({"--json", help, "--com", "0"}, options, error), OptionsOutcome::kHelp) << help;
+  }
 }
 
 // The whole program: the usage text on standard output, a refusal on standard error, and in
 // neither case a port opened.
 TEST(SurveyOptions, TheProgramShowsTheUsageOrTheRefusalWithoutOpeningThePort) {
   SurveyRun run;
-  const SurveyResult help = run.Run({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.output, SurveyUsage());
+  for (const std::string help : {"--help", "-h", "/?"}) {
+    const SurveyResult shown = run.Run({help});
+    EXPECT_EQ(shown.exitCode, 0) << help;
+    EXPECT_EQ(shown.output, SurveyUsage()) << help;
+    EXPECT_EQ(shown.errors, "") << help;
+  }
+  const std::string usage = SurveyUsage();
   EXPECT_TRUE(
-      help.output.starts_with("Usage: libinfo [--com N] [--lif FILE] [--json] [--boards "
-                              "LIST] [--reboot] [--no-run]\n"));
+      usage.starts_with("Usage: libinfo [--com N | --device PATH] [--lif FILE] [--json] "
+                        "[--boards LIST]\n"));
+  for (const char* option : {"--com", "--device", "--lif", "--json", "--boards", "--reboot",
+                             "--no-run", "--trace", "--ports", "--help, -h, /?"})
+    EXPECT_NE(usage.find("\n  " + std::string(option) + " "), std::string::npos) << option;
   const SurveyResult refused = run.Run({"--com", "x"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.output, "");

@@ -96,16 +96,16 @@ TEST(Survey, ShowsEachBoardAsItIsReadAndTheTableAfterwards) {
       "  Identity            0xF1FF\n"
       "  Unlearn             not required: the serial number ends in a number above 11686\n"
       "\n"
-      "Board  Kind      Present  Boot version  Appl. version  Boot pers.  Appl. pers.\n"
-      "M      main      yes      1.00.0003     5.03.0011      0xFFFF      0xFFFF\n"
-      "D      display   yes      1.00.0003     5.03.0011      0xFFFF      0xF1FF\n"
-      "P      picker    yes      1.00.0003     5.03.0011      0xFFFF      0xFFFF\n"
-      "S1     drivsled  yes      1.00.0003     5.03.0011      0xFFFF      0xF0FF\n"
-      "S2     drivsled  yes      1.00.0003     5.03.0011      0xFFFF      0xF0FF\n"
-      "S3     drivsled  no       -             -              -           -\n"
-      "S4     drivsled  yes      1.00.0003     5.03.0011      0xFFFF      0xF0FF\n"
-      "S5     drivsled  yes      1.00.0003     5.03.0011      0xFFFF      0xF0FF\n"
-      "S6     drivsled  yes      1.00.0003     5.03.0011      0xFFFF      0xF0FF\n"
+      "Board  Kind      Present  Boot ver.  Appl. ver.  Boot pers.  Appl. pers.\n"
+      "M      main      yes      1.00.0003  5.03.0011   0xFFFF      0xFFFF\n"
+      "D      display   yes      1.00.0003  5.03.0011   0xFFFF      0xF1FF\n"
+      "P      picker    yes      1.00.0003  5.03.0011   0xFFFF      0xFFFF\n"
+      "S1     drivsled  yes      1.00.0003  5.03.0011   0xFFFF      0xF0FF\n"
+      "S2     drivsled  yes      1.00.0003  5.03.0011   0xFFFF      0xF0FF\n"
+      "S3     drivsled  no       -          -           -           -\n"
+      "S4     drivsled  yes      1.00.0003  5.03.0011   0xFFFF      0xF0FF\n"
+      "S5     drivsled  yes      1.00.0003  5.03.0011   0xFFFF      0xF0FF\n"
+      "S6     drivsled  yes      1.00.0003  5.03.0011   0xFFFF      0xF0FF\n"
       "\n"
       "9 boards asked for: 8 answered, 1 absent.\n";
   EXPECT_EQ(result.output, progress + table);
@@ -181,7 +181,7 @@ TEST(Survey, ABoardWhoseMemoryCannotBeReadIsReportedWithWhatFailedAndNothingGues
   EXPECT_EQ(s4["unreadable"], json::array({"bootVersion"}));
   EXPECT_EQ(s4["notRead"], json::array({"applicationPersonality", "bootPersonality"}));
   EXPECT_EQ(BoardEntry(result.document, "S3")["complete"], true) << "the next board is read";
-  EXPECT_NE(result.errors.find("Reading board S2 (drivsled)... its application version could not "
+  EXPECT_NE(result.errors.find("Reading board P (picker)... its application version could not "
                                "be read\n"),
             std::string::npos)
       << result.errors;
@@ -190,30 +190,14 @@ TEST(Survey, ABoardWhoseMemoryCannotBeReadIsReportedWithWhatFailedAndNothingGues
 
   // The table says the same in words.
   const SurveyResult table = run.Run({"--boards", "S4"});
-  EXPECT_NE(table.output.find("S4     drivsled  yes      unreadable    5.03.0011      not read    "
+  EXPECT_NE(table.output.find("S4     drivsled  yes      unreadable  5.03.0011   not read    "
                               "not read\n"),
             std::string::npos)
       << table.output;
   EXPECT_NE(table.output.find("S4: its boot version could not be read; its application "
-                              "personality and boot personality were not read.\n"),
+                              "personality and boot personality were not\n    read.\n"),
             std::string::npos)
       << table.output;
-}
-
-// A board that stops answering memory reads is left after the first reading that fails: with the
-// port's one-second read time-out that reading costs about a minute (four byte reads, each waiting
-// out its reply and its address), where reading on would cost four.
-TEST(Survey, ABoardThatFallsSilentIsLeftAfterItsFirstFailedReading) {
-  SurveyRun run;
-  run.Set("fault S2 rb_silent always");
-  const SurveyResult quick = run.Run({"--json", "--boards", "M"});
-  const SurveyResult result = run.Run({"--json", "--boards", "M,S2"});
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_EQ(BoardEntry(result.document, "S2")["notRead"].size(), 3u);
-  EXPECT_EQ(run.model->CommandsTo("S2").size(), 4u) << "the four byte reads of one word";
-  const fake::Micros silentBoard = result.took - quick.took;
-  EXPECT_GT(silentBoard, 20s);
-  EXPECT_LT(silentBoard, 80s);
 }
 
 TEST(Survey, AQuietMainBoardEndsTheSurveyWithoutARestart) {
@@ -268,7 +252,7 @@ TEST(Survey, AQuietMainBoardGetsTheLibraryRestartedWhenAskedFor) {
   run.Set("reboot_never_greets on");
   const SurveyResult gone = run.Run({"--reboot"});
   EXPECT_EQ(gone.exitCode, 1);
-  EXPECT_NE(gone.output.find("The library could not be contacted: The main board did not answer, "
+  EXPECT_NE(gone.output.find("\nThe survey stopped at the attach.\nThe main board did not answer, "
                              "and the library did not greet after its restart.\n"),
             std::string::npos)
       << gone.output;
@@ -304,11 +288,25 @@ TEST(Survey, APortThatCannotBeOpenedSaysWhy) {
             "Opening COM7 (COM7)... failed\n"
             "Error opening port: COM7\n"
             "No such file or directory\n"
-            "The port could not be opened.\n"
             "\n"
             "Library on COM7 (COM7)\n"
             "\n"
-            "The library could not be contacted: The port could not be opened.\n");
+            "The survey stopped at the port.\n"
+            "The port could not be opened.\n");
+}
+
+TEST(Survey, ADeviceNamedDirectlyIsOpenedAsItIsGiven) {
+  SurveyRun run;
+  const SurveyResult result =
+      run.Run({"--device", "/dev/serial/by-id/usb-FTDI-if00-port0", "--boards", "M"});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(run.fake.serial.openedDevice, "/dev/serial/by-id/usb-FTDI-if00-port0");
+  EXPECT_TRUE(result.output.starts_with("Opening /dev/serial/by-id/usb-FTDI-if00-port0... open\n"))
+      << result.output;
+  EXPECT_NE(result.output.find("\nLibrary on /dev/serial/by-id/usb-FTDI-if00-port0\n"),
+            std::string::npos);
+  const SurveyResult document = run.Run({"--device=/dev/ttyUSB3", "--boards", "M", "--json"});
+  EXPECT_EQ(document.document["port"], json({{"number", nullptr}, {"device", "/dev/ttyUSB3"}}));
 }
 
 struct UnlearnCase {

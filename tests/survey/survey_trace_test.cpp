@@ -54,6 +54,49 @@ TEST(SurveyTrace, OfAnInterruptedSurveyShowsTheSignalAndItsExitCode) {
   EXPECT_EQ(records.back().line.substr(14), "exit code=130");
 }
 
+// The library's line, watched: what the trace file holds at the moment the host writes a text.
+class TraceWatchingPeer final : public fake::SerialPeer {
+ public:
+  TraceWatchingPeer(fake::SerialPeer& library, const SurveyRun& run, std::string when)
+      : library_(library), run_(run), when_(std::move(when)) {}
+
+  void Receive(std::span<const std::uint8_t> bytes, fake::Micros now) override {
+    if (std::string(bytes.begin(), bytes.end()) == when_ && !snapshot) snapshot = TraceOf(run_);
+    library_.Receive(bytes, now);
+  }
+  std::optional<fake::Micros> NextByteAt(fake::Micros now) override {
+    return library_.NextByteAt(now);
+  }
+  std::uint8_t TakeByte(fake::Micros now) override { return library_.TakeByte(now); }
+
+  std::optional<std::string> snapshot;
+
+ private:
+  fake::SerialPeer& library_;
+  const SurveyRun& run_;
+  std::string when_;
+};
+
+// A survey that is killed leaves the trace up to its last board: it is written out after each.
+TEST(SurveyTrace, IsWrittenOutAfterEachBoard) {
+  SurveyRun run;
+  run.model = std::make_unique<sim::LibraryModel>(run.scenario);
+  TraceWatchingPeer peer(*run.model, run, "CO P \r\n");
+  run.fake.serial.peer = &peer;
+  fake::FakeTerminal errors;
+  const std::vector<std::string> args{"libinfo", "--trace", "survey.trace"};
+  ASSERT_EQ(LibinfoMain(run.fake.Get(), errors, args), 0) << errors.output;
+  ASSERT_TRUE(peer.snapshot);
+  const std::vector<TraceRecord> records = ParseTrace(*peer.snapshot);
+  const std::vector<TraceRecord> ends = RecordsOf(records, "board-end");
+  ASSERT_EQ(ends.size(), 2u) << *peer.snapshot;
+  EXPECT_EQ(ends[0].line.substr(14), "board-end board=M result=read");
+  EXPECT_EQ(ends[1].line.substr(14), "board-end board=D result=read");
+  EXPECT_TRUE(RecordsOf(records, "exit").empty()) << "the survey is still going";
+  // What was written out is where the whole trace begins.
+  EXPECT_TRUE(TraceOf(run).starts_with(*peer.snapshot));
+}
+
 struct Refusal {
   const char* name;
   std::vector<std::string> args;

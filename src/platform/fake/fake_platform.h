@@ -141,8 +141,11 @@ class FakeSerialPorts final : public platform::SerialPorts {
   std::unique_ptr<platform::SerialPort> Open(const std::string& device,
                                              platform::SerialOpenFailure& failure) override;
   std::string OpenFailureAdvice(const std::string& device, std::uint32_t error) override;
+  std::string DeviceNamed(const std::string& name) override { return name; }
+  std::vector<platform::SerialPortInfo> ListPorts() override { return ports; }
 
-  SerialPeer* peer = nullptr;  // the far end; none means a line that never answers
+  std::vector<platform::SerialPortInfo> ports;  // what ListPorts lists
+  SerialPeer* peer = nullptr;                   // the far end; none means a line that never answers
   // A request to stop with `signal` right after the host has read this many bytes.
   struct StopAfter {
     std::size_t bytes;

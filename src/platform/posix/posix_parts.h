@@ -73,6 +73,8 @@ class PosixSerialPorts final : public SerialPorts {
   std::string DeviceName(std::uint8_t port) override;
   std::unique_ptr<SerialPort> Open(const std::string& device, SerialOpenFailure& failure) override;
   std::string OpenFailureAdvice(const std::string& device, std::uint32_t error) override;
+  std::string DeviceNamed(const std::string& name) override { return name; }
+  std::vector<SerialPortInfo> ListPorts() override;
 };
 
 }  // namespace dl::platform

@@ -56,6 +56,8 @@ class Win32SerialPorts final : public SerialPorts {
   std::string DeviceName(std::uint8_t port) override;
   std::unique_ptr<SerialPort> Open(const std::string& device, SerialOpenFailure& failure) override;
   std::string OpenFailureAdvice(const std::string& device, std::uint32_t error) override;
+  std::string DeviceNamed(const std::string& name) override;  // win32_port_listing.cpp
+  std::vector<SerialPortInfo> ListPorts() override;           // win32_port_listing.cpp
 };
 
 }  // namespace dl::platform
