@@ -21,7 +21,7 @@ if(WIN32)
   # Windows editor shows as lines (Notepad before Windows 10 shows nothing else).
   set(dl_about_download "updates the boards' firmware (download /? for the options)")
   set(dl_about_libinfo "surveys the library without writing to it (libinfo --help)")
-  set(dl_about_liftool "lists a LIF file (liftool list lib.lif) and builds one")
+  set(dl_about_liftool "lists, checks and builds LIF files (liftool --help)")
   set(DL_WINDOWS_PROGRAM_LINES "")
   foreach(program ${DL_INSTALLED_PROGRAMS})
     if(NOT DEFINED dl_about_${program})

@@ -284,6 +284,20 @@ TEST(LifManifest, MessagesQuoteAtMost80CharactersOfWhatTheyShow) {
   }
 }
 
+// A system text that ends in a full stop of its own (Windows' do) stands inside our sentence
+// without it, so that the message that quotes it does not end in two.
+TEST(LifManifest, ASystemTextsOwnFullStopIsDroppedInsideTheSentence) {
+  const lif::FileReader reader = [](const std::string&, std::vector<std::uint8_t>&,
+                                    std::string& why) {
+    why = "Path not found.";
+    return false;
+  };
+  LifDescription description;
+  std::string error;
+  EXPECT_EQ(lif::ParseManifest("entry main file=M.img\n", reader, description, error), 1);
+  EXPECT_EQ(error, "line 1: file (M.img): Path not found");
+}
+
 TEST(LifManifest, WithoutAnEodEntryOneIsAdded) {
   LifDescription description;
   std::string error;

@@ -181,8 +181,12 @@ class ManifestParser {
     std::uint64_t number = 0;
     if (key == "file") {
       std::string why;
-      if (!readFile_(value, entry.data, why))
+      if (!readFile_(value, entry.data, why)) {
+        // The reason stands inside a sentence of ours, which ends with its own full stop; a
+        // system text may bring one of its own (Windows' texts do).
+        if (why.ends_with('.')) why.pop_back();
         return Format("file (%s): %s", Cited(value).c_str(), why.c_str());
+      }
       file_ = value;
       return {};
     }
