@@ -157,6 +157,16 @@ TEST_P(Update, ASledThatHoldsF5ffKeepsIt) {
   EXPECT_NE(TakeWritten().find("DL S2 00004000 \r\n"), std::string::npos);
 }
 
+// The sled's rule is for sleds: another board that holds 0xF5FF takes the new personality.
+TEST_P(Update, AnotherBoardThatHoldsF5ffTakesTheNewPersonality) {
+  StartWith({"app M 5.03.0011 0xf5ff"});
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, ApplicationImage('M', "5.03.0012"), 0x10000,
+                        {.newPersonality = 0xF1F0}),
+            UPDATE_OK);
+  EXPECT_TRUE(TakeOutput().ends_with("Updating personality to 0xF1F0\n"));
+  EXPECT_EQ(model->Chain({'M', 0}, sim::Area::kApplication).personality, 0xF1F0);
+}
+
 // The library refuses the connect of a slot without a board (">CO 0"): not present. A connect that
 // nobody answers is another matter: the board may be there and broken. Neither is disconnected.
 TEST_P(Update, AMissingBoardThatTheLibraryRefusesIsNotPresent) {
@@ -184,6 +194,24 @@ TEST_P(Update, ABoardWhosePersonalityCannotBeReadIsDisconnected) {
   EXPECT_TRUE(TakeOutput().ends_with(
       "Error: Could not read the personality of board P0; nothing is written to it.\n"));
   ExpectDisconnectedAtTheEnd();
+}
+
+// A board asked first whose version texts cannot be read is not written to: its version may well
+// be current. Ten reads find its personality; the eleventh is the first of its version texts'.
+TEST_P(Update, ABoardWhoseVersionTextsCannotBeReadIsNotDownloaded) {
+  StartWith({"app M 5.03.0011 0x1234", "fault M rb_silent nth 11"});
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, ApplicationImage('M', "5.03.0012"), 0x10000, kAskFirst),
+            UPDATE_ERROR);
+  const std::string output = TakeOutput();
+  EXPECT_NE(output.find("Verifying download required...  could not read the board's version.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(output.ends_with(
+      "Error: Could not read the version texts of board M0; nothing is written to it.\n"))
+      << output;
+  EXPECT_EQ(fake.serial.written.find("DL "), std::string::npos);
+  ExpectDisconnectedAtTheEnd();
+  EXPECT_EQ(Version({'M', 0}, sim::Area::kApplication), "5.03.0011");
 }
 
 TEST_P(Update, ARequestNamingAnotherBoardLetterEndsTheCallWithoutAPersonalityWrite) {
@@ -320,8 +348,12 @@ TEST_P(PersonalityConfirmation, FailsTheBoardThatDoesNotHoldWhatWasWritten) {
       output.ends_with(std::string("Updating personality to 0xF1F0\n") + GetParam().message))
       << output;
   EXPECT_EQ(model->Chain({'M', 0}, sim::Area::kApplication).personality, GetParam().held);
+  // Disconnected all the same: the disconnect comes after the read-back.
   const std::string written = TakeWritten();
-  EXPECT_GT(written.rfind("CO 0\r\n"), written.rfind("RB ")) << "disconnected all the same";
+  const std::size_t disconnect = written.rfind("CO 0\r\n");
+  ASSERT_NE(disconnect, std::string::npos) << written;
+  EXPECT_GT(disconnect, written.rfind("RB ")) << written;
+  EXPECT_EQ(model->Routed(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
