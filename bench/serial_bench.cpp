@@ -42,7 +42,10 @@ void BM_WaitForKeywordsOnSimulatedLine(benchmark::State& state) {
     Console console(fake.terminal);
     std::unique_ptr<platform::SerialPort> handle;
     const ComLine line{fake.clock, console, handle};
-    OpenComPort(line, fake.Get(), 1);
+    if (!OpenComPort(line, fake.Get(), 1)) {
+      state.SkipWithError("the fake port did not open");
+      break;
+    }
     state.ResumeTiming();
     benchmark::DoNotOptimize(WaitForKeywords(line, {"ALIVE", ">CO 0"}, 40000));
   }

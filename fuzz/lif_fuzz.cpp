@@ -24,6 +24,9 @@
 
 namespace {
 
+using enum dl::CodeArea;
+using enum dl::PersonalityMode;
+
 // Throws the listing away, counting the entry blocks it starts.
 class CountingTerminal final : public dl::platform::Terminal {
  public:
@@ -50,7 +53,7 @@ void CheckEntry(dl::LifImage image, const dl::LifHeader& header,
                 const dl::LifDirectoryEntry& entry) {
   std::span<const std::uint8_t> data;
   const dl::LifCheck check = dl::GetEntryData(image, header, entry, data);
-  if (check.status == dl::LIF_CHECK_OK) {
+  if (check.status == dl::LifCheckStatus::kOk) {
     Require(Within(image, data) && data.size() == entry.length && check.message.empty());
     unsigned sum = 0;
     for (const std::uint8_t byte : data)
@@ -63,19 +66,22 @@ void CheckEntry(dl::LifImage image, const dl::LifHeader& header,
   std::vector<std::uint16_t> values;
   const dl::LifCheck identity = dl::GetIdentityValues(image, header, entry, values);
   Require(values.size() <= dl::LIF_IDENTITY_MAX_VALUES);
-  Require(identity.status == dl::LIF_CHECK_OK ? values.size() == entry.length / 2 : values.empty());
+  Require(identity.status == dl::LifCheckStatus::kOk ? values.size() == entry.length / 2
+                                                     : values.empty());
 
   const std::string revision = dl::FormatRevisionText(entry.revision);
   Require(revision.size() >= 9 && revision.size() <= 12);
 }
 
 void CheckPass(const dl::PassImage& pass, std::span<const std::uint8_t> file) {
-  if (!pass.ready) {
-    Require(pass.image.empty() && pass.result <= 1);
-    Require(pass.result == 0 || !pass.output.empty());
+  if (pass.stop) {
+    // A refusal is data beside its printed line: a reason exactly when refused, and its sentence.
+    const bool refused = *pass.stop == dl::PassStop::kRefused;
+    Require(pass.image.empty() && refused == (pass.refusal != dl::ImageRefusal::kNone));
+    Require(!refused || pass.output.ends_with(pass.refusalSentence + "\n"));
     return;
   }
-  Require(Within(file, pass.image) && pass.result == 0);
+  Require(Within(file, pass.image) && pass.refusal == dl::ImageRefusal::kNone);
 }
 
 // The checks of a LIF request: an image handed out is the entry's data, where the entry loads.
@@ -84,9 +90,9 @@ void CheckLifPasses(std::span<const std::uint8_t> file, std::uint16_t personalit
   dl::DecodeLifHeader(file, header);
   const std::span<const std::uint8_t> directory = dl::LifDirectory(file, header);
 
-  const dl::PassImage boot = dl::CheckBootImage(false, file);
+  const dl::PassImage boot = dl::CheckBootImage({file});
   CheckPass(boot, file);
-  if (boot.ready) {
+  if (boot.Ready()) {
     dl::LifDirectoryEntry entry;
     Require(dl::FindLifEntry(directory, dl::BOARD_BOOT, entry) == dl::BOARD_BOOT);
     Require(boot.image.size() == entry.length && boot.loadAddress == entry.flashAddress);
@@ -100,20 +106,23 @@ void CheckLifPasses(std::span<const std::uint8_t> file, std::uint16_t personalit
     const bool listed = dl::FindLifEntry(directory, type, entry) == type;
     // Only the identity check looks at the mode, and only PERSONALITY_VERIFY at the personality.
     const dl::PassImage passes[] = {
-        dl::CheckApplicationImage(type, false, file, dl::PERSONALITY_VERIFY, personality, true),
-        dl::CheckApplicationImage(type, false, file, dl::PERSONALITY_NEW, personality, true),
-        dl::CheckApplicationImage(type, false, file, dl::PERSONALITY_VERIFY, personality, false)};
+        dl::CheckApplicationImage(type, {file}, {PERSONALITY_VERIFY, personality},
+                                  dl::IdentityCheck::kOn),
+        dl::CheckApplicationImage(type, {file}, {PERSONALITY_NEW, personality},
+                                  dl::IdentityCheck::kOn),
+        dl::CheckApplicationImage(type, {file}, {PERSONALITY_VERIFY, personality},
+                                  dl::IdentityCheck::kOff)};
     for (const dl::PassImage& pass : passes) {
       CheckPass(pass, file);
-      if (!pass.ready) continue;
+      if (!pass.Ready()) continue;
       Require(listed && pass.image.size() == entry.length &&
               pass.loadAddress == entry.flashAddress && entry.revision.major >= 5 &&
               pass.revision == dl::FormatRevisionText(entry.revision));
     }
     // A looser check never refuses what a stricter one let through, nor hands out another image.
     for (std::size_t i = 0; i + 1 < std::size(passes); ++i) {
-      Require(!passes[i].ready ||
-              (passes[i + 1].ready && passes[i + 1].image.data() == passes[i].image.data() &&
+      Require(!passes[i].Ready() ||
+              (passes[i + 1].Ready() && passes[i + 1].image.data() == passes[i].image.data() &&
                passes[i + 1].image.size() == passes[i].image.size()));
     }
   }
@@ -122,19 +131,20 @@ void CheckLifPasses(std::span<const std::uint8_t> file, std::uint16_t personalit
 // The checks of an own image: the whole file, unless it is empty or longer than the limit.
 void CheckOwnPasses(std::span<const std::uint8_t> file) {
   const bool usable = !file.empty() && file.size() <= dl::kOwnImageMaxBytes;
-  const dl::PassImage boot = dl::CheckBootImage(true, file);
+  const dl::PassImage boot = dl::CheckBootImage({file, true});
   CheckPass(boot, file);
-  Require(boot.ready == usable);
-  Require(!boot.ready || (boot.image.data() == file.data() && boot.image.size() == file.size() &&
-                          boot.loadAddress == 0));
+  Require(boot.Ready() == usable);
+  Require(!boot.Ready() || (boot.image.data() == file.data() && boot.image.size() == file.size() &&
+                            boot.loadAddress == 0));
   for (const dl::BoardTypeId type : {dl::BOARD_MAIN, dl::BOARD_DRIVE_SLED}) {
-    const dl::PassImage pass =
-        dl::CheckApplicationImage(type, true, file, dl::PERSONALITY_KEEP, 0xF1FF, true);
+    const dl::PassImage pass = dl::CheckApplicationImage(
+        type, {file, true}, {PERSONALITY_KEEP, 0xF1FF}, dl::IdentityCheck::kOn);
     CheckPass(pass, file);
-    Require(pass.ready == usable);
-    Require(!pass.ready || (pass.image.data() == file.data() && pass.image.size() == file.size() &&
-                            pass.image.size() <= dl::kOwnImageMaxBytes &&
-                            pass.loadAddress == dl::OwnApplicationLoadAddress(type)));
+    Require(pass.Ready() == usable);
+    Require(!pass.Ready() ||
+            (pass.image.data() == file.data() && pass.image.size() == file.size() &&
+             pass.image.size() <= dl::kOwnImageMaxBytes &&
+             pass.loadAddress == dl::OwnApplicationLoadAddress(type)));
   }
 }
 
@@ -191,7 +201,7 @@ void CheckRules(dl::LifImage image, std::size_t listedEntries, std::size_t whole
 
   // The input as an image, wherever it might load.
   for (const std::uint32_t load : {0u, 0x4000u, 0x10000u, 0x10100u, 0xFFFFFF00u}) {
-    for (const dl::CodeArea area : {dl::CODE_AREA_APPLICATION, dl::CODE_AREA_BOOT}) {
+    for (const dl::CodeArea area : {CODE_AREA_APPLICATION, CODE_AREA_BOOT}) {
       const dl::ImageVersion version = dl::ReadImageVersion(image, load, area);
       Require(version.reach == dl::ImageVersionReach::kRead ? version.text.size() == 9
                                                             : version.text.empty());
@@ -214,7 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   Require(type == dl::LIF_LIBRARY_NONE || type == dl::LIF_LIBRARY_100 ||
           type == dl::LIF_LIBRARY_1000);
   const dl::LifCheck headerCheck = dl::CheckLifHeader(image, header);
-  Require(headerCheck.status == dl::LIF_CHECK_OK || headerCheck.message.starts_with("Error: "));
+  Require(headerCheck.status == dl::LifCheckStatus::kOk ||
+          headerCheck.message.starts_with("Error: "));
 
   const std::span<const std::uint8_t> directory = dl::LifDirectory(image, header);
   Require(Within(image, directory));

@@ -19,7 +19,7 @@ Step Duplicate(Run& run, char letter) {
 Step StoreOwnFile(Run& run, BoardTargetList& list, char letter, std::string_view file) {
   if (!file.empty() && !CheckUsablePath(run.console, run.platform.files, letter, file))
     return Step::kEndFailure;
-  if (StoreTargetFileName(run.console, list, file) != 0) return Step::kEndFailure;
+  if (!StoreTargetFileName(run.console, list, file)) return Step::kEndFailure;
   return Step::kGoOn;
 }
 
@@ -27,7 +27,7 @@ Step StoreOwnFile(Run& run, BoardTargetList& list, char letter, std::string_view
 // text after it handed back in `rest`. False after the check's message.
 bool TakeBoardNumber(Console& console, BoardTargetList& list, std::string_view text,
                      std::string_view& rest) {
-  if (CheckBoardNumber(console, list, text) != 0) return false;
+  if (!CheckBoardNumber(console, list, text)) return false;
   list.Adding().boardNumber = HexDigitValue(text.front());
   rest = text.substr(1);
   return true;
@@ -101,13 +101,15 @@ Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
   }
 
   BoardTarget& entry = list.Adding();
-  if (ParseIdentityValue(value, entry.identityValue) != 0) {
+  const std::optional<std::uint16_t> identity = ParseIdentityValue(value);
+  if (!identity) {
     console.Printf(
         "Error: You must enter a hex number when specifying identity values with the '%c' "
         "option.\n",
         letter);
     return Step::kEndFailure;
   }
+  entry.identityValue = *identity;
   entry.downloadBound = ToUpper(letter) == 'K';
   if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
   ++list.count;

@@ -10,12 +10,12 @@
 namespace dl {
 
 // D, M, P: the display, main or picker board.
-Step HandleSingleBoardOption(Run& run, char letter, OptionArgument argument);
+[[nodiscard]] Step HandleSingleBoardOption(Run& run, char letter, OptionArgument argument);
 // S, R, T: a board number digit ('0' for all boards of the type), then an optional own file.
-Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument);
+[[nodiscard]] Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument);
 // K (download-bound) and I (standalone): board letter, number digit for a sled, then 0x value.
-Step HandleIdentityOption(Run& run, char letter, OptionArgument argument);
+[[nodiscard]] Step HandleIdentityOption(Run& run, char letter, OptionArgument argument);
 // B: board letter, number digit for R, S or T, then an optional own file.
-Step HandleBootOption(Run& run, char letter, OptionArgument argument);
+[[nodiscard]] Step HandleBootOption(Run& run, char letter, OptionArgument argument);
 
 }  // namespace dl

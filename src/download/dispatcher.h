@@ -14,10 +14,11 @@
 namespace dl {
 
 // One scanner result: a code of GetNextOption with its text.
-Step DispatchOption(Run& run, std::int8_t code, OptionArgument text,
-                    std::string_view documentedOptions);
+[[nodiscard]] Step DispatchOption(Run& run, std::int8_t code, OptionArgument text,
+                                  std::string_view documentedOptions);
 
 // Reads every option of `args` (args[0] is the program itself). kGoOn once all are read.
-Step ReadOptions(Run& run, std::span<const std::string> args, const OptionStrings& strings);
+[[nodiscard]] Step ReadOptions(Run& run, std::span<const std::string> args,
+                               const OptionStrings& strings);
 
 }  // namespace dl

@@ -32,11 +32,11 @@ int DownloadMain(platform::Platform& platform, std::span<const std::string> args
     case Step::kGoOn:
       break;
     case Step::kEndSuccess:
-      return EndRun(run, 0);
+      return EndRun(run, EXIT_RUN_COMPLETE);
     case Step::kEndFailure:
-      return EndRun(run, 1);
+      return EndRun(run, EXIT_RUN_STOPPED);
     case Step::kEndWithoutCleanup:
-      return 1;
+      return EXIT_RUN_STOPPED;
   }
   // The pause at exit was on while the options were read; only E keeps it.
   if (!run.options.freezeRequested) run.options.pauseAtExit = false;

@@ -10,13 +10,13 @@
 #include "download/rewrite_advice.h"
 #include "download/run_trace.h"
 #include "lif/lif_contents.h"
-#include "update/image_checks.h"
 #include "update/passes.h"
-#include "update/update_board.h"
 
 namespace dl {
 
 namespace {
+
+using enum UpdateResult;
 
 enum class PassKind { kBoot, kApplication };
 
@@ -24,23 +24,29 @@ enum class PassKind { kBoot, kApplication };
 struct Download {
   PassKind kind;
   const BoardTarget& request;
-  bool ownFile;
-  std::span<const std::uint8_t> file;
-  int mode = PERSONALITY_VERIFY;
-  std::uint16_t personality = 0;  // this board's own: what one board holds never reaches the next
+  RequestFile file;
+  PersonalityChoice personality;  // this board's own: what one board holds never reaches the next
 };
 
 // The personality an application download gives board `number`: the identity request that names
 // this board (or all boards of its type), else the library's identity to match or keep.
 void ChoosePersonality(const Run& run, Download& download, std::uint8_t number) {
   if (download.kind != PassKind::kApplication) return;
-  if (const auto identity = FindIdentityForType(run.identity, download.request.boardType, number)) {
-    download.mode = PERSONALITY_NEW;
-    download.personality = *identity;
-  } else {
-    download.mode = download.ownFile ? PERSONALITY_KEEP : PERSONALITY_VERIFY;
-    download.personality = run.libraryPersonality;
-  }
+  using enum PersonalityMode;
+  if (const auto identity = FindIdentityForType(run.identity, download.request.boardType, number))
+    download.personality = {PERSONALITY_NEW, *identity};
+  else
+    download.personality = {download.file.own ? PERSONALITY_KEEP : PERSONALITY_VERIFY,
+                            run.libraryPersonality};
+}
+
+// A pass's end as the run counts it: a board the LIF has no image for got nothing, which is no
+// failure for a request that asks first (the LIF decides what such a run updates) but is for a
+// board the operator named; a refused image has failed.
+UpdateResult CountedAs(const PassResult& result, bool askFirst) {
+  if (const auto* update = std::get_if<UpdateResult>(&result)) return *update;
+  const bool skipped = std::get<PassStop>(result) == PassStop::kNotInLif && askFirst;
+  return skipped ? UpdateResult::UPDATE_NOT_NEEDED : UpdateResult::UPDATE_ERROR;
 }
 
 void LogOutcome(Run& run, const std::string& command, std::string_view outcome) {
@@ -49,7 +55,7 @@ void LogOutcome(Run& run, const std::string& command, std::string_view outcome) 
 }
 
 // How a board's download ended, as the trace names it.
-std::string_view ResultWord(unsigned result, bool absent) {
+std::string_view ResultWord(UpdateResult result, bool absent) {
   if (absent) return "not-present";
   switch (result) {
     case UPDATE_OK:
@@ -61,9 +67,11 @@ std::string_view ResultWord(unsigned result, bool absent) {
       return "no-connect";
     case UPDATE_FAILED:
       return "stalled";
-    default:
-      return "error";
+    case UPDATE_ERROR:
+    case UPDATE_INTERRUPTED:
+      break;
   }
+  return "error";
 }
 
 void PrintLines(Console& console, const std::vector<std::string>& lines) {
@@ -84,25 +92,26 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number, bool al
   run.boardInProgress = BoardInProgress{BoardLabel(download.request.boardType, number), boot,
                                         boot ? std::string()
                                              : RewriteCommand(run.options, download.request, number,
-                                                              download.mode, download.personality)};
+                                                              download.personality.NewValue())};
   TraceBoardBegin(run, run.boardInProgress->board, command);
   const ComLine line = run.Line();
-  const DownloadSettings settings{run.options.personalityCheck, run.options.blockSize};
-  const unsigned result =
-      boot ? UpdateBootCode(line, download.request.boardType, number, download.ownFile,
-                            download.file, download.request.verifyFirst, settings)
-           : UpdateApplication(line, download.request.boardType, number, download.ownFile,
-                               download.file, download.mode, download.personality,
-                               download.request.verifyFirst, settings);
+  const BoardSlot board{download.request.boardType, number};
+  const PassPlan plan{download.request.verifyFirst,
+                      run.options.personalityCheck ? IdentityCheck::kOn : IdentityCheck::kOff,
+                      run.options.blockSize};
+  const UpdateResult result =
+      CountedAs(boot ? UpdateBootCode(line, board, download.file, plan)
+                     : UpdateApplication(line, board, download.file, download.personality, plan),
+                plan.askFirst);
   // Asked to stop while this board was written: the end of the run tells what it left.
   if (run.StopRequested() && result != UPDATE_OK && result != UPDATE_NOT_NEEDED) {
     TraceBoardEnd(run, run.boardInProgress->board, "interrupted");
     return;
   }
-  const BoardInProgress board = std::move(*run.boardInProgress);
+  const BoardInProgress written = std::move(*run.boardInProgress);
   run.boardInProgress.reset();
   const bool absent = result == UPDATE_NOT_PRESENT && allBoards;
-  TraceBoardEnd(run, board.board, ResultWord(result, absent));
+  TraceBoardEnd(run, written.board, ResultWord(result, absent));
   if (result == UPDATE_OK) {
     run.summary += command;
     run.summary += "\r\n";
@@ -111,14 +120,14 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number, bool al
                boot ? "not needed. Skipping board." : " not needed.  Skipping board.");
   } else if (absent) {
     run.console.Printf("Board '%s' is not present: the library has no board in that slot.\n",
-                       board.board.c_str());
+                       written.board.c_str());
     LogOutcome(run, command,
                boot ? "not present. Skipping board." : " not present.  Skipping board.");
   } else {
     LogOutcome(run, command, boot ? "failed. Skipping board." : " failed.");
     ++run.failedCommands;
     if (result == UPDATE_FAILED && !boot)
-      PrintLines(run.console, RewriteAdvice(board.board, board.rewrite));
+      PrintLines(run.console, RewriteAdvice(written.board, written.rewrite));
   }
 }
 
@@ -133,11 +142,11 @@ std::string CommandLine(const Download& download, const std::string& fileName, c
   if (allBoards)
     return Format("COMMAND: Application Download[%s] -> Board '%c%d'", file.c_str(), letter,
                   number);
+  const std::optional<std::uint16_t> identity = download.personality.NewValue();
   std::string command =
-      download.mode == PERSONALITY_NEW
-          ? Format("COMMAND: Application Download[%s], Identity[0x%x] -> Board '%c", file.c_str(),
-                   static_cast<unsigned>(download.personality), letter)
-          : Format("COMMAND: Application Download[%s] -> Board '%c", file.c_str(), letter);
+      identity ? Format("COMMAND: Application Download[%s], Identity[0x%x] -> Board '%c",
+                        file.c_str(), static_cast<unsigned>(*identity), letter)
+               : Format("COMMAND: Application Download[%s] -> Board '%c", file.c_str(), letter);
   if (number != 0) command += std::to_string(number);
   return command + "'";
 }
@@ -180,7 +189,7 @@ Step RunPass(Run& run, PassKind kind) {
     if (run.options.listingRequested && ownFile) continue;
     const std::string& file = ownFile ? request.ownFile : run.options.lifFileName;
 
-    Download download{kind, request, ownFile, {}};
+    Download download{kind, request, {{}, ownFile}, {}};
     char letter = ' ';
     std::uint8_t count = 0;
     GetBoardLetter(request.boardType, letter);
@@ -193,7 +202,7 @@ Step RunPass(Run& run, PassKind kind) {
       SkipRequest(run, download, file, letter, count);
       continue;
     }
-    download.file = contents;
+    download.file.bytes = contents;
     if (run.options.listingRequested) {
       PrintLifContents(run.console, contents);
       run.options.listingRequested = false;

@@ -10,7 +10,7 @@ namespace dl {
 // kGoOn when the pass has gone through its list (a request whose file cannot be read fails on its
 // own, after its message); kEndFailure when the program was asked to stop, or the LIF to be listed
 // could not be read; kEndSuccess when the run was asked for the LIF's listing and printed it.
-Step RunBootPass(Run& run);
-Step RunApplicationPass(Run& run);
+[[nodiscard]] Step RunBootPass(Run& run);
+[[nodiscard]] Step RunApplicationPass(Run& run);
 
 }  // namespace dl

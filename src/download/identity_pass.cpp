@@ -10,7 +10,7 @@ void ChangeOneBoard(Run& run, const ComLine& line, BoardTypeId type, std::uint8_
                     std::uint16_t value, const std::string& command) {
   run.console.Print(command);
   run.console.Print("\n");
-  if (ChangePersonality(line, type, number, value) != 0) {
+  if (ChangePersonality(line, {type, number}, value) != PersonalityChange::kChanged) {
     run.console.Printf("Error: Cannot perform identity change to this board.\n");
     ++run.failedCommands;
     return;

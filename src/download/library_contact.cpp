@@ -17,7 +17,7 @@ constexpr std::uint16_t kRequiredLibraryIdentity = 0xF1FF;
 void ReadSerialNumber(Run& run, const ComLine& line) {
   run.console.Printf("Attempting to get Library's Info...\n");
   if (GetLibraryInfo(line, run.serialNumber, run.personalityPrefix, run.unlearnState) ==
-      LIBRARY_INFO_NO_SERIAL) {
+      LibraryInfo::kNoSerial) {
     run.console.Printf(
         "Library is not in Run mode yet, could not obtain serial number from Library.\n");
   } else {
@@ -31,7 +31,7 @@ Step CheckLibraryIdentity(Run& run, const ComLine& line) {
     run.console.Printf("Skipping personality check.\n");
     return Step::kGoOn;
   }
-  if (GetLibId(line, run.libraryPersonality) != LIBRARY_ID_OK) {
+  if (GetLibId(line, run.libraryPersonality) != LibraryId::kRead) {
     run.console.Printf("Error: Could not obtain personality from Library.\n");
     return Step::kEndFailure;
   }
@@ -48,11 +48,11 @@ Step CheckLibraryIdentity(Run& run, const ComLine& line) {
 
 Step ContactLibrary(Run& run) {
   const ComLine line = run.Line();
-  if (OpenComPort(line, run.platform, run.options.comPort) != 0) return Step::kEndFailure;
+  if (!OpenComPort(line, run.platform, run.options.comPort)) return Step::kEndFailure;
   ReadSerialNumber(run, line);
   // A library that must forget what it learned is told so now, before anything is attached.
-  if (run.unlearnState == UNLEARN_REQUIRED) UnlearnLibrary(run, line);
-  if (AttachLibrary(line) != 0) return Step::kEndFailure;
+  if (run.unlearnState == UnlearnState::UNLEARN_REQUIRED) UnlearnLibrary(run, line);
+  if (AttachLibrary(line) != AttachResult::kAttached) return Step::kEndFailure;
   return CheckLibraryIdentity(run, line);
 }
 

@@ -9,6 +9,6 @@ namespace dl {
 
 // Opens the run's port and talks to the library. kGoOn, or kEndFailure after its message (the
 // caller ends the run with exit code 1).
-Step ContactLibrary(Run& run);
+[[nodiscard]] Step ContactLibrary(Run& run);
 
 }  // namespace dl

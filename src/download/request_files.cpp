@@ -15,8 +15,9 @@ namespace {
 // An own image as its pass checks it: `pass.output` says what is wrong with it.
 PassImage CheckOwnImage(const BoardTarget& request, bool boot,
                         std::span<const std::uint8_t> contents) {
-  if (boot) return CheckBootImage(true, contents);
-  return CheckApplicationImage(request.boardType, true, contents, PERSONALITY_KEEP, 0, false);
+  if (boot) return CheckBootImage({contents, true});
+  return CheckApplicationImage(request.boardType, {contents, true},
+                               {PersonalityMode::PERSONALITY_KEEP, 0}, IdentityCheck::kOff);
 }
 
 // False after the messages when the request's file cannot serve it. `checked` holds the files
@@ -30,7 +31,7 @@ bool CheckRequestFile(Run& run, const BoardTarget& request, bool boot,
   if (!ReadRequestFile(run, name, ownFile, contents)) return false;
   if (ownFile) {
     const PassImage pass = CheckOwnImage(request, boot, contents);
-    if (!pass.ready) {
+    if (!pass.Ready()) {
       run.console.Print(pass.output);
       run.console.Printf("Error: The image file (%s) cannot be used; nothing was started.\n",
                          VisibleText(name).c_str());

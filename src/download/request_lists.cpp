@@ -8,7 +8,7 @@ void ResetRequestList(BoardTargetList& list) {
   list = BoardTargetList{};
 }
 
-int CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view text) {
+bool CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view text) {
   const BoardTypeId type = list.Adding().boardType;
   std::uint8_t boardCount = 0;
   char letter = ' ';
@@ -19,7 +19,7 @@ int CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view t
 
   if (number > boardCount) {
     console.Printf("Error: Invalid board number specified for '%c' board type.\n", letter);
-    return 1;
+    return false;
   }
   // A drive sled named twice. Only sled requests are compared with sled entries: a tower or rack
   // request (number 0) must not be taken for a repeat of an all-sleds request.
@@ -29,7 +29,7 @@ int CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view t
       if (entry.boardType == BOARD_DRIVE_SLED && entry.boardNumber == number) {
         console.Printf("Error: Board number specified more than once for '%c' board type.\n",
                        letter);
-        return 1;
+        return false;
       }
     }
   }
@@ -38,22 +38,22 @@ int CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view t
   if (conflicts) {
     console.Printf("Error: Cannot specify both '0' and other number for multi-board type '%c'.\n",
                    letter);
-    return 1;
+    return false;
   }
   (number == 0 ? list.allBoardsRequested : list.oneBoardRequested)[row] = true;
-  return 0;
+  return true;
 }
 
-int StoreTargetFileName(Console& console, BoardTargetList& list,
-                        std::optional<std::string_view> text) {
-  if (!text || text->empty()) return 0;
+bool StoreTargetFileName(Console& console, BoardTargetList& list,
+                         std::optional<std::string_view> text) {
+  if (!text || text->empty()) return true;
   try {
     list.Adding().ownFile.assign(*text);
   } catch (const std::bad_alloc&) {
     console.Printf("Error: Could not allcoate memory to store option filename.\n");
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 bool IsDuplicateTarget(const BoardTargetList& list, BoardTypeId type, std::uint8_t number) {
@@ -63,18 +63,19 @@ bool IsDuplicateTarget(const BoardTargetList& list, BoardTypeId type, std::uint8
   return false;
 }
 
-int ParseIdentityValue(std::string_view text, std::uint16_t& value) {
-  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return 1;
+std::optional<std::uint16_t> ParseIdentityValue(std::string_view text) {
+  if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return std::nullopt;
   const std::string_view digits = text.substr(2);
-  if (digits.size() > 4) return 1;
+  if (digits.size() > 4) return std::nullopt;
+  std::uint16_t value = 0;
   int shift = 12;
   for (const char c : digits) {
     const std::uint8_t digit = HexDigitValue(c);
-    if (digit > 15) return 1;
+    if (digit > 15) return std::nullopt;
     value = static_cast<std::uint16_t>(value | (digit << shift));
     shift -= 4;
   }
-  return 0;
+  return value;
 }
 
 void ApplyDefaultRequests(BoardTargetList& application, BoardTargetList& identity) {

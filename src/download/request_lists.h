@@ -58,21 +58,21 @@ struct BoardTargetList {
 void ResetRequestList(BoardTargetList& list);
 
 // Checks the board number whose digit starts `text` for the entry being added (its board type is
-// already set), and records an all-boards or one-board request for the type. 0, or 1 after a
-// message.
-int CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view text);
+// already set), and records an all-boards or one-board request for the type. True, or false after
+// a message.
+[[nodiscard]] bool CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view text);
 
-// Gives the entry being added its own file; an absent or empty text stores nothing. 0, or 1 after
-// a message when there is no memory for the name.
-int StoreTargetFileName(Console& console, BoardTargetList& list,
-                        std::optional<std::string_view> text);
+// Gives the entry being added its own file; an absent or empty text stores nothing. True, or false
+// after a message when there is no memory for the name.
+[[nodiscard]] bool StoreTargetFileName(Console& console, BoardTargetList& list,
+                                       std::optional<std::string_view> text);
 
 // True when an entry of the list has this board type and number.
 bool IsDuplicateTarget(const BoardTargetList& list, BoardTypeId type, std::uint8_t number);
 
-// Reads "0x" and one to four hex digits into `value`, the first digit giving bits 15..12 (so 0xF1
-// reads as 0xF100). 0, or 1 for any other text (`value` is then of no use).
-int ParseIdentityValue(std::string_view text, std::uint16_t& value);
+// Reads "0x" and one to four hex digits, the first digit giving bits 15..12 (so 0xF1 reads as
+// 0xF100); nothing for any other text.
+std::optional<std::uint16_t> ParseIdentityValue(std::string_view text);
 
 // The requests that a LIF file alone stands for: main, display, picker and all drive sleds, each
 // checked before its download, and their download-bound identities.

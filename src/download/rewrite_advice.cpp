@@ -3,7 +3,6 @@
 #include "console/console.h"
 #include "console/shell_words.h"
 #include "console/visible_text.h"
-#include "update/image_checks.h"
 
 namespace dl {
 
@@ -34,7 +33,7 @@ std::string BoardLabel(BoardTypeId type, std::uint8_t number) {
 }
 
 std::string RewriteCommand(const RunOptions& options, const BoardTarget& request,
-                           std::uint8_t number, int mode, std::uint16_t personality,
+                           std::uint8_t number, std::optional<std::uint16_t> newIdentity,
                            platform::CommandShell shell) {
   std::string command = "download";
   if (options.comPort != 1) command += " /C" + std::to_string(options.comPort);
@@ -46,8 +45,8 @@ std::string RewriteCommand(const RunOptions& options, const BoardTarget& request
   } else {
     command += " " + Word("/" + board + request.ownFile, shell);
   }
-  if (mode == PERSONALITY_NEW)
-    command += Format(" /K%s0x%X", board.c_str(), static_cast<unsigned>(personality));
+  if (newIdentity)
+    command += Format(" /K%s0x%X", board.c_str(), static_cast<unsigned>(*newIdentity));
   return command;
 }
 

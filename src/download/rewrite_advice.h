@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,11 @@ std::string BoardLabel(BoardTypeId type, std::uint8_t number);
 
 // The command line that writes the application image of `request` into board `number` again: the
 // board named on its own (so its version is not asked), from the same file, with the run's port and
-// block size, and with the identity the run gave it (`personality`, when `mode` is
-// PERSONALITY_NEW). "download /F lib.lif /S3", say. Its words are quoted for `shell`, by default
-// the command interpreter of the system the program runs on.
+// block size, and with the new identity the run gave it, if any. "download /F lib.lif /S3", say.
+// Its words are quoted for `shell`, by default the command interpreter of the system the program
+// runs on.
 std::string RewriteCommand(const RunOptions& options, const BoardTarget& request,
-                           std::uint8_t number, int mode, std::uint16_t personality,
+                           std::uint8_t number, std::optional<std::uint16_t> newIdentity,
                            platform::CommandShell shell = platform::kHostCommandShell);
 
 // The advice for `board`, one text a line, without line ends.

@@ -61,7 +61,7 @@ struct Run {
   // reading, the unlearn decision they lead to, and the library's identity (0 while unchecked).
   std::string serialNumber;
   std::string personalityPrefix;
-  UnlearnState unlearnState = UNLEARN_UNKNOWN;
+  UnlearnState unlearnState = UnlearnState::UNLEARN_UNKNOWN;
   std::uint16_t libraryPersonality = 0;
 
   // Every command that succeeded, each line ending in CR LF, in the order they ran.

@@ -41,6 +41,7 @@ int Finish(Run& run) {
 }  // namespace
 
 int CompleteRun(Run& run) {
+  using enum UnlearnState;
   const ComLine line = run.Line();
   PrintSummary(run);
   SendClosingCommands(run, line);
@@ -49,7 +50,7 @@ int CompleteRun(Run& run) {
   if (run.unlearnState == UNLEARN_UNKNOWN) {
     run.platform.clock.SleepMs(kSettleMs);
     if (GetLibraryInfo(line, run.serialNumber, run.personalityPrefix, run.unlearnState) ==
-        LIBRARY_INFO_NO_SERIAL) {
+        LibraryInfo::kNoSerial) {
       run.console.Printf("Could not obtain serial number from Library.\n");
       run.unlearnState = UNLEARN_BAD_SERIAL;
       CloseComPort(line);
@@ -65,7 +66,7 @@ int CompleteRun(Run& run) {
   UnlearnLibrary(run, line);
   run.console.Printf("The unlearn command takes affect after rebooting the library.\n");
   run.console.Printf("The library will be rebooted now ...\n");
-  if (AttachLibrary(line) != 0) {
+  if (AttachLibrary(line) != AttachResult::kAttached) {
     run.console.Printf("Could not reboot the library.\n");
     CloseComPort(line);
     return EndRun(run, EXIT_RUN_STOPPED);

@@ -26,7 +26,7 @@ int RunSequence(Run& run) {
   // run reads. Only then is a log file that was there already emptied.
   if (!CheckFileClashes(run)) return EndRun(run, EXIT_RUN_STOPPED);
   if (const Step step = CreatePendingLogFile(run); step != Step::kGoOn) return EndAfter(run, step);
-  if (ValidateRequests(run) != 0) return EndRun(run, EXIT_RUN_STOPPED);
+  if (ValidateRequests(run) != Step::kGoOn) return EndRun(run, EXIT_RUN_STOPPED);
 
   // The listing needs no library: the passes print it at the first request that uses the LIF.
   const bool listing = run.options.listingRequested;

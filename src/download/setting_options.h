@@ -13,21 +13,21 @@ namespace dl {
 
 using OptionArgument = std::optional<std::string_view>;
 
-Step HandleUsageOption(Run& run, std::string_view documentedOptions);
-Step HandleRunCommandOption(Run& run);
-Step HandleComPortOption(Run& run, char letter, OptionArgument argument);
-Step HandleFreezeOption(Run& run);
-Step HandleLifFileOption(Run& run, char letter, OptionArgument argument);
-Step HandleBlockSizeOption(Run& run, OptionArgument argument);
+[[nodiscard]] Step HandleUsageOption(Run& run, std::string_view documentedOptions);
+[[nodiscard]] Step HandleRunCommandOption(Run& run);
+[[nodiscard]] Step HandleComPortOption(Run& run, char letter, OptionArgument argument);
+[[nodiscard]] Step HandleFreezeOption(Run& run);
+[[nodiscard]] Step HandleLifFileOption(Run& run, char letter, OptionArgument argument);
+[[nodiscard]] Step HandleBlockSizeOption(Run& run, OptionArgument argument);
 // O: the log file. A new one is created at once (an empty file); one that is there already is left
 // as it is until CreatePendingLogFile, once the command line is read.
-Step HandleLogFileOption(Run& run);
+[[nodiscard]] Step HandleLogFileOption(Run& run);
 // Empties the log file that was there when O was read, once no file of the run is that file
 // (CheckFileClashes): kGoOn, or kEndFailure when something else than a regular file stands there
 // (the pause at exit is then on, as for the option's own errors).
-Step CreatePendingLogFile(Run& run);
-Step HandleListingOption(Run& run);
-Step HandlePersonalityCheckOption(Run& run);
+[[nodiscard]] Step CreatePendingLogFile(Run& run);
+[[nodiscard]] Step HandleListingOption(Run& run);
+[[nodiscard]] Step HandlePersonalityCheckOption(Run& run);
 
 // The ports the C option can name: COM1 to COM255.
 inline constexpr unsigned kLowestComPort = 1;

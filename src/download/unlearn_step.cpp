@@ -6,9 +6,9 @@
 namespace dl {
 
 void UnlearnLibrary(Run& run, const ComLine& line) {
-  const int answered = Unlearn(line);
-  run.unlearnState = UNLEARN_DONE;
-  if (answered == 0) return;
+  const UnlearnAnswer answer = Unlearn(line);
+  run.unlearnState = UnlearnState::UNLEARN_DONE;
+  if (answer == UnlearnAnswer::kConfirmed) return;
   // Nobody knows whether the library forgot what it learned: not a command that held.
   ++run.failedCommands;
   if (run.options.logEnabled && run.options.log)

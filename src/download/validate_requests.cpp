@@ -65,13 +65,13 @@ bool ReportRequestsWithoutFile(Console& console, const BoardTargetList& list, co
 
 }  // namespace
 
-int ValidateRequests(Run& run) {
+Step ValidateRequests(Run& run) {
   Console& console = run.console;
   const bool haveLifFile = !run.options.lifFileName.empty();
 
   if (!haveLifFile && run.application.count == 0) {
     console.Printf("Error: No filename specifier provided.\n");
-    return 1;
+    return Step::kEndFailure;
   }
   if (haveLifFile && run.application.count == 0)
     ApplyDefaultRequests(run.application, run.identity);
@@ -82,7 +82,7 @@ int ValidateRequests(Run& run) {
     const bool applicationMissing = ReportRequestsWithoutFile(
         console, run.application,
         "Error: No file specified for '%c' Application image download.\n");
-    if (bootMissing || applicationMissing) return 1;
+    if (bootMissing || applicationMissing) return Step::kEndFailure;
   }
 
   // A download-bound identity is given by the board's application download, so that download
@@ -99,18 +99,18 @@ int ValidateRequests(Run& run) {
       console.Printf("Error: No filename download specifier for '%c' personality change.\n",
                      letter);
     }
-    return 1;
+    return Step::kEndFailure;
   }
 
   if (!AllImagesAgree(run.boot)) {
     console.Printf("Error: More than one boot image specified for a multi-board type.\n");
-    return 1;
+    return Step::kEndFailure;
   }
   if (!AllImagesAgree(run.application)) {
     console.Printf("Error: More than one application image specified for a multi-board type.\n");
-    return 1;
+    return Step::kEndFailure;
   }
-  return 0;
+  return Step::kGoOn;
 }
 
 }  // namespace dl

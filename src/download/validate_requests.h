@@ -2,11 +2,12 @@
 #pragma once
 
 #include "download/run.h"
+#include "download/step.h"
 
 namespace dl {
 
 // Completes the lists with the defaults when a LIF file alone was named, then checks them in a
-// fixed order. 0, or 1 after the failing check's message(s); the caller then ends the run.
-int ValidateRequests(Run& run);
+// fixed order. kGoOn, or kEndFailure after the failing check's message(s).
+[[nodiscard]] Step ValidateRequests(Run& run);
 
 }  // namespace dl

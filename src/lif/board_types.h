@@ -70,4 +70,11 @@ std::uint8_t HexDigitValue(char c);
 // The two characters that name a board on the serial line: letter, then '0' + number or a space.
 std::array<char, 2> BoardWireName(BoardTypeId type, std::uint8_t number);
 
+// One board of the library: its kind and, for a drive sled, its number (1 to 6; 0 otherwise).
+struct BoardSlot {
+  BoardTypeId type = BOARD_NONE;
+  std::uint8_t number = 0;
+  friend bool operator==(const BoardSlot&, const BoardSlot&) = default;
+};
+
 }  // namespace dl

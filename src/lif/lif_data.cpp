@@ -16,13 +16,13 @@ bool LiesWithin(LifImage image, std::uint64_t start, std::uint64_t length) {
 
 LifCheck CheckLifHeader(LifImage image, const LifHeader& header) {
   if (image.size() < LIF_HEADER_BYTES) {
-    return {LIF_CHECK_SHORT_HEADER,
+    return {LifCheckStatus::kShortHeader,
             Format("Error: The LIF file is shorter than its header: %zu of %zu bytes.\n",
                    image.size(), LIF_HEADER_BYTES)};
   }
   const std::uint64_t entries = header.directoryLength / LIF_ENTRY_BYTES;
   if (!LiesWithin(image, header.directoryOffset, entries * LIF_ENTRY_BYTES)) {
-    return {LIF_CHECK_DIRECTORY_OUTSIDE_FILE,
+    return {LifCheckStatus::kDirectoryOutsideFile,
             Format("Error: The LIF directory reaches past the end of the file: %llu entries at "
                    "file offset 0x%08lx, but the file holds %zu bytes.\n",
                    static_cast<unsigned long long>(entries),
@@ -36,7 +36,7 @@ LifCheck GetEntryData(LifImage image, const LifHeader& header, const LifDirector
   data = {};
   const std::uint64_t start = std::uint64_t{header.directoryOffset} + entry.offset;
   if (!LiesWithin(image, start, entry.length)) {
-    return {LIF_CHECK_DATA_OUTSIDE_FILE,
+    return {LifCheckStatus::kDataOutsideFile,
             Format("Error: The data of LIF entry (%s) reaches past the end of the file: %lu "
                    "bytes at file offset 0x%08llx, but the file holds %zu bytes.\n",
                    entry.name.data(), static_cast<unsigned long>(entry.length),
@@ -59,9 +59,9 @@ LifCheck GetIdentityValues(LifImage image, const LifHeader& header, const LifDir
   values.clear();
   std::span<const std::uint8_t> record;
   LifCheck check = GetEntryData(image, header, entry, record);
-  if (check.status != LIF_CHECK_OK) return check;
+  if (check.status != LifCheckStatus::kOk) return check;
   if (record.size() / 2 > LIF_IDENTITY_MAX_VALUES) {
-    return {LIF_CHECK_IDENTITY_TOO_LONG,
+    return {LifCheckStatus::kIdentityTooLong,
             Format("Error: The LIF identity record holds %zu values, more than the %zu allowed.\n",
                    record.size() / 2, LIF_IDENTITY_MAX_VALUES)};
   }

@@ -14,30 +14,33 @@
 
 namespace dl {
 
-inline constexpr int LIF_CHECK_OK = 0;
-inline constexpr int LIF_CHECK_SHORT_HEADER = 1;            // fewer than 32 bytes
-inline constexpr int LIF_CHECK_DIRECTORY_OUTSIDE_FILE = 2;  // directory reaches past the end
-inline constexpr int LIF_CHECK_DATA_OUTSIDE_FILE = 3;       // an entry's data reaches past the end
-inline constexpr int LIF_CHECK_IDENTITY_TOO_LONG = 4;       // more than 255 identity values
+enum class LifCheckStatus {
+  kOk,
+  kShortHeader,           // fewer than 32 bytes
+  kDirectoryOutsideFile,  // directory reaches past the end
+  kDataOutsideFile,       // an entry's data reaches past the end
+  kIdentityTooLong,       // more than 255 identity values
+};
 
 // At most this many values fit an identity record (they are counted with 8 bits).
 inline constexpr std::size_t LIF_IDENTITY_MAX_VALUES = 255;
 
-// The outcome of a check: LIF_CHECK_OK with an empty message, or a status with the complete
-// console message ("Error: ...\n") that names what is wrong.
+// The outcome of a check: kOk with an empty message, or a status with the complete console
+// message ("Error: ...\n") that names what is wrong.
 struct LifCheck {
-  int status = LIF_CHECK_OK;
+  LifCheckStatus status = LifCheckStatus::kOk;
   std::string message;
 };
 
 // Checks the header against the bytes read: the whole 32-byte header must be there, and the
 // directory, counted by its length (whole entries), must lie within the image.
-LifCheck CheckLifHeader(LifImage image, const LifHeader& header);
+[[nodiscard]] LifCheck CheckLifHeader(LifImage image, const LifHeader& header);
 
 // The entry's data: `length` bytes at directoryOffset + the entry's offset in the image. When
 // they do not lie within the image, `data` is left empty and the check says so.
-LifCheck GetEntryData(LifImage image, const LifHeader& header, const LifDirectoryEntry& entry,
-                      std::span<const std::uint8_t>& data);
+[[nodiscard]] LifCheck GetEntryData(LifImage image, const LifHeader& header,
+                                    const LifDirectoryEntry& entry,
+                                    std::span<const std::uint8_t>& data);
 
 // The values an identity record holds: half its length of them, big-endian, a trailing odd byte
 // ignored. Takes the record's bytes whatever their number.
@@ -45,7 +48,8 @@ std::vector<std::uint16_t> DecodeIdentityValues(std::span<const std::uint8_t> re
 
 // The identity values of an identity entry: its data checked as GetEntryData does, and no more
 // than 255 values. `values` is left empty on failure.
-LifCheck GetIdentityValues(LifImage image, const LifHeader& header, const LifDirectoryEntry& entry,
-                           std::vector<std::uint16_t>& values);
+[[nodiscard]] LifCheck GetIdentityValues(LifImage image, const LifHeader& header,
+                                         const LifDirectoryEntry& entry,
+                                         std::vector<std::uint16_t>& values);
 
 }  // namespace dl

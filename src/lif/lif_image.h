@@ -80,8 +80,8 @@ BoardTypeId DecodeLifEntry(std::span<const std::uint8_t, LIF_ENTRY_BYTES> bytes,
 std::span<const std::uint8_t> LifDirectory(LifImage image, const LifHeader& header);
 
 // Searches the directory that starts at the first byte of `directory` for an entry of kind
-// `wanted`. Returns `wanted` with the entry decoded into `entry` when found, 0 when not. The
-// search stops at the first entry of that kind, after the first "EOD     " entry, after the
+// `wanted`. Returns `wanted` with the entry decoded into `entry` when found, BOARD_NONE when not.
+// The search stops at the first entry of that kind, after the first "EOD     " entry, after the
 // twelfth entry, and where the next entry would no longer lie whole within `directory`; it does
 // not consult the header's directory length.
 BoardTypeId FindLifEntry(std::span<const std::uint8_t> directory, BoardTypeId wanted,

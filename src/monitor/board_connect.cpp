@@ -6,8 +6,8 @@
 
 namespace dl {
 
-ConnectAnswer ConnectToBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
-                             std::uint32_t limitMs) {
+ConnectAnswer ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                           std::uint32_t limitMs) {
   const std::array<char, 2> board = BoardWireName(type, number);
   SendString(line, Format("%s %c%c\r\n", "CO", board[0], board[1]));
   // A line holding ">CO 0" is the library giving up on the board: no need to wait out the limit.
@@ -19,11 +19,6 @@ ConnectAnswer ConnectToBoard(const ComLine& line, BoardTypeId type, std::uint8_t
   }
   line.console.Printf("Did not receive specific board ALIVE.\n");
   return found == 1 ? ConnectAnswer::kRefused : ConnectAnswer::kSilent;
-}
-
-bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
-                  std::uint32_t limitMs) {
-  return ConnectToBoard(line, type, number, limitMs) == ConnectAnswer::kAlive;
 }
 
 void DisconnectBoard(const ComLine& line, std::uint32_t limitMs) {
@@ -47,12 +42,12 @@ bool RebootAndWaitAlive(const ComLine& line) {
   return true;
 }
 
-int RetryOnce(const ComLine& line, std::uint16_t& counter) {
-  if (counter >= 1) return RETRY_USED_UP;
+Retry RetryOnce(const ComLine& line, std::uint16_t& counter) {
+  if (counter >= 1) return Retry::kUsedUp;
   counter = 1;
   line.clock.SleepMs(kRetryPauseMs);
   line.console.Printf("\n");
-  return RETRY_NOW;
+  return Retry::kNow;
 }
 
 }  // namespace dl

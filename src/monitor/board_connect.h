@@ -17,8 +17,7 @@ inline constexpr std::uint32_t kRebootLimitMs = 140000;  // from "reboot" to the
 inline constexpr std::uint32_t kRetryPauseMs = 6000;
 
 // RetryOnce's answers.
-inline constexpr int RETRY_NOW = 0;
-inline constexpr int RETRY_USED_UP = 4;
+enum class Retry { kNow, kUsedUp };
 
 // How a connect command was answered.
 enum class ConnectAnswer {
@@ -29,11 +28,8 @@ enum class ConnectAnswer {
 
 // Sends "CO" with the board's letter and number character ("CO M \r\n", "CO S3\r\n") and waits
 // for the board's "ALIVE" or the library's ">CO 0" refusal.
-ConnectAnswer ConnectToBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
-                             std::uint32_t limitMs);
-// ConnectToBoard, true when the board greeted.
-bool ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
-                  std::uint32_t limitMs);
+[[nodiscard]] ConnectAnswer ConnectBoard(const ComLine& line, BoardTypeId type, std::uint8_t number,
+                                         std::uint32_t limitMs);
 
 // Sends "CO 0\r\n" and waits up to `limitMs` (0: only the character time limit) for its echo.
 // The caller learns nothing of the outcome.
@@ -47,8 +43,8 @@ void DisconnectAfterQuiet(const ComLine& line, std::uint32_t limitMs);
 // Restarts the library and waits for its "ALIVE". Prints nothing.
 bool RebootAndWaitAlive(const ComLine& line);
 
-// The first call on a fresh counter waits, prints an empty line and answers RETRY_NOW; every
-// later call answers RETRY_USED_UP at once.
-int RetryOnce(const ComLine& line, std::uint16_t& counter);
+// The first call on a fresh counter waits, prints an empty line and answers kNow; every later
+// call answers kUsedUp at once.
+[[nodiscard]] Retry RetryOnce(const ComLine& line, std::uint16_t& counter);
 
 }  // namespace dl

@@ -7,64 +7,65 @@ namespace dl {
 namespace {
 
 // The descriptor of an area: the first link of both chains.
-int ReadDescriptor(const ComLine& line, CodeArea area, std::uint32_t& descriptor,
-                   MemReadMode mode) {
+MemRead ReadDescriptor(const ComLine& line, CodeArea area, std::uint32_t& descriptor,
+                       MemReadMode mode) {
   return ReadMemWord(line, CodeAreaAnchor(area), descriptor, mode);
 }
 
 }  // namespace
 
-int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
-                          MemReadMode mode) {
+MemRead GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
+                              MemReadMode mode) {
   address = 0;
   std::uint32_t descriptor = 0;
-  if (ReadDescriptor(line, area, descriptor, mode) != MEM_READ_OK) return MEM_READ_FAILED;
+  if (ReadDescriptor(line, area, descriptor, mode) != MemRead::kOk) return MemRead::kFailed;
   return ReadMemWord(line, descriptor + 4, address, mode);
 }
 
-int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality,
-                    MemReadMode mode) {
+MemRead ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality,
+                        MemReadMode mode) {
   personality = 0;
   std::uint32_t address = 0;
-  if (GetPersonalityAddress(line, area, address, mode) != MEM_READ_OK) return MEM_READ_FAILED;
+  if (GetPersonalityAddress(line, area, address, mode) != MemRead::kOk) return MemRead::kFailed;
   std::uint8_t low = 0;
   std::uint8_t high = 0;
-  const int lowRead = ReadMemByte(line, address + 1, low, mode);
-  if (lowRead != MEM_READ_OK && mode == MemReadMode::kStopAtFailure) return MEM_READ_FAILED;
-  const int highRead = ReadMemByte(line, address, high, mode);
+  const MemRead lowRead = ReadMemByte(line, address + 1, low, mode);
+  if (lowRead != MemRead::kOk && mode == MemReadMode::kStopAtFailure) return MemRead::kFailed;
+  const MemRead highRead = ReadMemByte(line, address, high, mode);
   personality = static_cast<std::uint16_t>(high << 8 | low);
-  return lowRead == MEM_READ_OK && highRead == MEM_READ_OK ? MEM_READ_OK : MEM_READ_FAILED;
+  return lowRead == MemRead::kOk && highRead == MemRead::kOk ? MemRead::kOk : MemRead::kFailed;
 }
 
-int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality) {
+PersonalityWrite WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality) {
   std::uint32_t address = 0;
-  if (GetPersonalityAddress(line, area, address) != MEM_READ_OK)
-    return PERSONALITY_WRITE_UNREACHABLE;
-  const int high = WriteMemByte(line, address, static_cast<std::uint8_t>(personality >> 8));
-  const int low = WriteMemByte(line, address + 1, static_cast<std::uint8_t>(personality & 0xFFu));
-  return high == MEM_WRITE_OK && low == MEM_WRITE_OK ? PERSONALITY_WRITE_OK
-                                                     : PERSONALITY_WRITE_UNCONFIRMED;
+  if (GetPersonalityAddress(line, area, address) != MemRead::kOk)
+    return PersonalityWrite::kUnreachable;
+  const MemWrite high = WriteMemByte(line, address, static_cast<std::uint8_t>(personality >> 8));
+  const MemWrite low =
+      WriteMemByte(line, address + 1, static_cast<std::uint8_t>(personality & 0xFFu));
+  return high == MemWrite::kEchoed && low == MemWrite::kEchoed ? PersonalityWrite::kEchoed
+                                                               : PersonalityWrite::kUnconfirmed;
 }
 
-int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
-                      MemReadMode mode) {
+MemRead GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
+                          MemReadMode mode) {
   address = 0;
   std::uint32_t descriptor = 0;
   std::uint32_t record = 0;
-  if (ReadDescriptor(line, area, descriptor, mode) != MEM_READ_OK) return MEM_READ_FAILED;
-  if (ReadMemWord(line, descriptor, record, mode) != MEM_READ_OK) return MEM_READ_FAILED;
+  if (ReadDescriptor(line, area, descriptor, mode) != MemRead::kOk) return MemRead::kFailed;
+  if (ReadMemWord(line, descriptor, record, mode) != MemRead::kOk) return MemRead::kFailed;
   return ReadMemWord(line, record + 8, address, mode);
 }
 
-int ReadVersionText(const ComLine& line, CodeArea area, std::string& text, MemReadMode mode) {
+MemRead ReadVersionText(const ComLine& line, CodeArea area, std::string& text, MemReadMode mode) {
   text.clear();
   std::uint32_t address = 0;
-  if (GetVersionAddress(line, area, address, mode) != MEM_READ_OK) return MEM_READ_FAILED;
-  int status = MEM_READ_OK;
+  if (GetVersionAddress(line, area, address, mode) != MemRead::kOk) return MemRead::kFailed;
+  MemRead status = MemRead::kOk;
   for (std::uint32_t i = 0; i < kVersionTextLength; ++i) {
     std::uint8_t byte = 0;
-    if (ReadMemByte(line, address + i, byte, mode) != MEM_READ_OK) {
-      status = MEM_READ_FAILED;
+    if (ReadMemByte(line, address + i, byte, mode) != MemRead::kOk) {
+      status = MemRead::kFailed;
       if (mode == MemReadMode::kStopAtFailure) break;
     }
     text += static_cast<char>(byte);
@@ -72,25 +73,26 @@ int ReadVersionText(const ComLine& line, CodeArea area, std::string& text, MemRe
   return status;
 }
 
-int ReadVersionTexts(const ComLine& line, std::string& bootText, std::string& applicationText) {
-  const int boot = ReadVersionText(line, CODE_AREA_BOOT, bootText);
-  const int application = ReadVersionText(line, CODE_AREA_APPLICATION, applicationText);
-  return boot == MEM_READ_OK && application == MEM_READ_OK ? MEM_READ_OK : MEM_READ_FAILED;
+MemRead ReadVersionTexts(const ComLine& line, std::string& bootText, std::string& applicationText) {
+  const MemRead boot = ReadVersionText(line, CodeArea::CODE_AREA_BOOT, bootText);
+  const MemRead application =
+      ReadVersionText(line, CodeArea::CODE_AREA_APPLICATION, applicationText);
+  return boot == MemRead::kOk && application == MemRead::kOk ? MemRead::kOk : MemRead::kFailed;
 }
 
-int GetLibId(const ComLine& line, std::uint16_t& identity, MemReadMode mode) {
-  if (!ConnectBoard(line, BOARD_DISPLAY, 0, kConnectLimitMs)) {
+LibraryId GetLibId(const ComLine& line, std::uint16_t& identity, MemReadMode mode) {
+  if (ConnectBoard(line, BOARD_DISPLAY, 0, kConnectLimitMs) != ConnectAnswer::kAlive) {
     line.console.Printf("GetLibId: Cannot connect to display board.\n");
-    return LIBRARY_ID_NO_CONNECT;
+    return LibraryId::kNoConnect;
   }
   std::uint16_t personality = 0;
-  if (ReadPersonality(line, CODE_AREA_APPLICATION, personality, mode) != MEM_READ_OK) {
+  if (ReadPersonality(line, CodeArea::CODE_AREA_APPLICATION, personality, mode) != MemRead::kOk) {
     line.console.Printf("GetLibId: Cannot read the display board's personality.\n");
-    return LIBRARY_ID_UNREADABLE;
+    return LibraryId::kUnreadable;
   }
   identity = personality;
   DisconnectBoard(line, kDisconnectLimitMs);
-  return LIBRARY_ID_OK;
+  return LibraryId::kRead;
 }
 
 }  // namespace dl

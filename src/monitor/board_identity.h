@@ -3,7 +3,7 @@
 // version record and D + 4 the address P of the personality; R + 8 holds the address V of the
 // 9-character version text. The personality is 16 bits, high byte at P.
 //
-// Every operation returns MEM_READ_OK, or MEM_READ_FAILED when a read of the chain failed; an
+// Every operation returns MemRead::kOk, or kFailed when a read of the chain failed; an
 // address that could not be read is never followed further, and nothing is written through it.
 // The reads take a MemReadMode (memory_commands.h): a download reads on, a survey stops at the
 // first read that fails.
@@ -20,35 +20,38 @@ namespace dl {
 
 inline constexpr std::size_t kVersionTextLength = 9;
 
-int GetPersonalityAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
-                          MemReadMode mode = MemReadMode::kReadOn);
-int ReadPersonality(const ComLine& line, CodeArea area, std::uint16_t& personality,
-                    MemReadMode mode = MemReadMode::kReadOn);
+[[nodiscard]] MemRead GetPersonalityAddress(const ComLine& line, CodeArea area,
+                                            std::uint32_t& address,
+                                            MemReadMode mode = MemReadMode::kReadOn);
+[[nodiscard]] MemRead ReadPersonality(const ComLine& line, CodeArea area,
+                                      std::uint16_t& personality,
+                                      MemReadMode mode = MemReadMode::kReadOn);
 
-// WritePersonality's results.
-inline constexpr int PERSONALITY_WRITE_OK = 0;           // both bytes written and echoed
-inline constexpr int PERSONALITY_WRITE_UNREACHABLE = 1;  // P could not be read: nothing written
-inline constexpr int PERSONALITY_WRITE_UNCONFIRMED = 2;  // written, but an echo did not come
+enum class PersonalityWrite {
+  kEchoed,       // both bytes written and echoed
+  kUnreachable,  // P could not be read: nothing written
+  kUnconfirmed,  // written, but an echo did not come
+};
 
 // Writes the high byte at P, then the low byte at P + 1. Writes nothing when P could not be read.
 // Whether the value took, only reading it back tells.
-int WritePersonality(const ComLine& line, CodeArea area, std::uint16_t personality);
+[[nodiscard]] PersonalityWrite WritePersonality(const ComLine& line, CodeArea area,
+                                                std::uint16_t personality);
 
-int GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
-                      MemReadMode mode = MemReadMode::kReadOn);
+[[nodiscard]] MemRead GetVersionAddress(const ComLine& line, CodeArea area, std::uint32_t& address,
+                                        MemReadMode mode = MemReadMode::kReadOn);
 // The 9 bytes at V as they are, NULs included (a board compares them as text up to the first).
-int ReadVersionText(const ComLine& line, CodeArea area, std::string& text,
-                    MemReadMode mode = MemReadMode::kReadOn);
+[[nodiscard]] MemRead ReadVersionText(const ComLine& line, CodeArea area, std::string& text,
+                                      MemReadMode mode = MemReadMode::kReadOn);
 // The boot version text, then the application version text.
-int ReadVersionTexts(const ComLine& line, std::string& bootText, std::string& applicationText);
+[[nodiscard]] MemRead ReadVersionTexts(const ComLine& line, std::string& bootText,
+                                       std::string& applicationText);
 
-// GetLibId's results.
-inline constexpr int LIBRARY_ID_OK = 0;
-inline constexpr int LIBRARY_ID_NO_CONNECT = 1;
-inline constexpr int LIBRARY_ID_UNREADABLE = 2;
+enum class LibraryId { kRead, kNoConnect, kUnreadable };
 
 // The library's identity: the display board's application personality. When it cannot be read,
 // the display board is left connected.
-int GetLibId(const ComLine& line, std::uint16_t& identity, MemReadMode mode = MemReadMode::kReadOn);
+[[nodiscard]] LibraryId GetLibId(const ComLine& line, std::uint16_t& identity,
+                                 MemReadMode mode = MemReadMode::kReadOn);
 
 }  // namespace dl

@@ -6,14 +6,14 @@
 
 namespace dl {
 
-enum CodeArea : std::int32_t {
+enum class CodeArea : std::int32_t {
   CODE_AREA_APPLICATION = 0,
   CODE_AREA_BOOT = 1,
 };
 
 // Where the chain of an area starts in board memory.
 constexpr std::uint32_t CodeAreaAnchor(CodeArea area) {
-  return area == CODE_AREA_BOOT ? 0x120 : 0x10120;
+  return area == CodeArea::CODE_AREA_BOOT ? 0x120 : 0x10120;
 }
 
 // A personality nobody has set yet.

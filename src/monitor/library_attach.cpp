@@ -22,7 +22,8 @@ bool ConnectMainBoard(const ComLine& line) {
   console.Printf("Disconnecting from Main ...\n");
   DisconnectBoard(line, kShortConnectLimitMs);
   console.Printf("Connecting to Main ...\n");
-  const bool connected = ConnectBoard(line, BOARD_MAIN, 0, kShortConnectLimitMs);
+  const bool connected =
+      ConnectBoard(line, BOARD_MAIN, 0, kShortConnectLimitMs) == ConnectAnswer::kAlive;
   SetComReadTimeout(line, kWorkReadTimeoutMs);
   return connected;
 }
@@ -40,15 +41,11 @@ bool RebootLibrary(const ComLine& line) {
   return true;
 }
 
-bool TryAttachLibrary(const ComLine& line) {
-  return ConnectMainBoard(line) || RebootLibrary(line);
-}
-
-int AttachLibrary(const ComLine& line) {
-  if (TryAttachLibrary(line)) return 0;
+AttachResult AttachLibrary(const ComLine& line) {
+  if (ConnectMainBoard(line) || RebootLibrary(line)) return AttachResult::kAttached;
   line.console.Printf("Error attaching to library\n");
   line.console.Printf("Please turn off library, run command again, then power on library\n");
-  return 1;
+  return AttachResult::kFailed;
 }
 
 }  // namespace dl

@@ -14,10 +14,10 @@ bool ConnectMainBoard(const ComLine& line);
 // greeting. True when it came.
 bool RebootLibrary(const ComLine& line);
 
-// ConnectMainBoard, and when the main board keeps quiet, RebootLibrary.
-bool TryAttachLibrary(const ComLine& line);
+enum class AttachResult { kAttached, kFailed };
 
-// 0 when the library answers; 1 after printing what the operator should do.
-int AttachLibrary(const ComLine& line);
+// ConnectMainBoard, and when the main board keeps quiet, RebootLibrary. kFailed after printing
+// what the operator should do.
+[[nodiscard]] AttachResult AttachLibrary(const ComLine& line);
 
 }  // namespace dl

@@ -5,28 +5,24 @@
 
 namespace dl {
 
-bool SendUnlearn(const ComLine& line) {
+UnlearnAnswer Unlearn(const ComLine& line) {
   Console& console = line.console;
   console.Printf("Performing unlearn command.\n");
   SendString(line, "unlearn\r\n");
   if (WaitForKeywords(line, {"Resetting learned"}, kUnlearnLimitMs) != 0) {
     SendString(line, "\r\n\r\n");
     console.Printf("Timed out, did not get expected unlearn response.\n");
-    return false;
+    return UnlearnAnswer::kUnanswered;
   }
   console.Printf("Got expected unlearn response.\n");
-  SkipLine(line);
+  (void)SkipLine(line);  // the rest of the answer's line: the prompt is waited for next
   if (WaitForKeywords(line, {"MONITOR>"}, kUnlearnLimitMs) != 0) {
     // No line end: whatever is printed next finishes this line.
     console.Printf("Timed out - did not get Monitor keyword.");
   } else {
     SendString(line, "\r\n\r\n");
   }
-  return true;
-}
-
-int Unlearn(const ComLine& line) {
-  return SendUnlearn(line) ? 0 : 1;
+  return UnlearnAnswer::kConfirmed;
 }
 
 bool SendRun(const ComLine& line) {

@@ -7,11 +7,11 @@ namespace dl {
 
 inline constexpr std::uint32_t kUnlearnLimitMs = 6000;
 
-// Sends "unlearn" and waits for the library's answer and prompt. True when "Resetting learned"
-// came.
-bool SendUnlearn(const ComLine& line);
-// SendUnlearn's answer as a status: 0 when the library answered, 1 when not.
-int Unlearn(const ComLine& line);
+enum class UnlearnAnswer { kConfirmed, kUnanswered };
+
+// Sends "unlearn" and waits for the library's answer and prompt. kConfirmed when "Resetting
+// learned" came.
+[[nodiscard]] UnlearnAnswer Unlearn(const ComLine& line);
 
 // The Run command; nothing is awaited. True when "RU" went out whole (not when the port refused
 // it, nor once the program was asked to stop).

@@ -23,12 +23,12 @@ std::string UpToFirstNul(std::string text) {
 // the next blank, 14 characters at most. False when the line fell silent first (`serialNumber`
 // is then empty); otherwise the rest of its line is skipped and SkipLine's result returned in
 // `skip`.
-bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, int& skip) {
+bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, ReadResult& skip) {
   char c = 0;
-  if (SkipBlanks(line, c) != 0) return false;
+  if (SkipBlanks(line, c) != ReadResult::kOk) return false;
   std::string text(1, c);
   while (text.size() < kSerialNumberMax) {
-    if (ReadChar(line, c) != 0) return false;  // only a number that came whole counts
+    if (ReadChar(line, c) != ReadResult::kOk) return false;  // only a number that came whole
     if (IsBlank(c)) break;
     text += c;
   }
@@ -38,7 +38,7 @@ bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, int& skip)
 }
 
 // The two characters behind "DISPLAY:" and "0x". False when the exchange broke off.
-bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
+bool ReadPrefix(const ComLine& line, std::string& prefix, ReadResult& skip) {
   Console& console = line.console;
   if (WaitForKeywords(line, {"DISPLAY:"}, kVersionReplyLimitMs, kVersionReplyTalkLimit) != 0) {
     console.Printf("Timed out - did not get Personality.\n");
@@ -52,7 +52,8 @@ bool ReadPrefix(const ComLine& line, std::string& prefix, int& skip) {
   SendString(line, "\r\n\r\n");
   char first = 0;
   char second = 0;
-  if (ReadChar(line, first) != 0 || ReadChar(line, second) != 0) return false;
+  if (ReadChar(line, first) != ReadResult::kOk || ReadChar(line, second) != ReadResult::kOk)
+    return false;
   prefix = UpToFirstNul({first, second});
   skip = SkipLine(line);
   return true;
@@ -104,10 +105,10 @@ void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& p
     default:
       return;
   }
-  int skip = 0;
+  ReadResult skip = ReadResult::kOk;
   if (!ReadSerialNumber(line, serialNumber, skip)) return;
   if (prefixFollows && !ReadPrefix(line, prefix, skip)) return;
-  if (skip != 0) return;  // the line went quiet: no prompt is coming either
+  if (skip != ReadResult::kOk) return;  // the line went quiet: no prompt is coming either
   if (WaitForKeywords(line, {"MONITOR>"}, kVersionReplyLimitMs, kVersionReplyTalkLimit) != 0) {
     line.console.Printf("Timed out - did not get Monitor keyword.\n");
   } else {
@@ -115,43 +116,49 @@ void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& p
   }
 }
 
-int DecideUnlearn(Console& console, const std::string& serialNumber, const std::string& prefix,
-                  UnlearnState& state) {
+UnlearnReason DecideUnlearn(Console& console, const std::string& serialNumber,
+                            const std::string& prefix, UnlearnState& state) {
+  using enum UnlearnState;
   // An empty serial number decides nothing; a prefix (one read behind a serial number that a NUL
   // emptied) still does.
-  int status = LIBRARY_INFO_NO_SERIAL;
-  if (!serialNumber.empty()) {
-    if (serialNumber.size() < 5) {
-      console.Printf("Invalid serial number %s\n", VisibleText(serialNumber).c_str());
-      state = UNLEARN_BAD_SERIAL;
-    } else {
-      const long tail = SerialNumberTail(serialNumber);
-      if (tail > kUnlearnSerialThreshold) {
-        state = UNLEARN_NOT_REQUIRED;
-      } else if (tail != 0) {
-        state = UNLEARN_UNDECIDED;
-      }
+  UnlearnReason reason = UnlearnReason::kNoSerialNumber;
+  if (serialNumber.size() >= 5) {
+    const long tail = SerialNumberTail(serialNumber);
+    reason = UnlearnReason::kNoNumberInSerial;
+    if (tail > kUnlearnSerialThreshold) {
+      state = UNLEARN_NOT_REQUIRED;
+      reason = UnlearnReason::kSerialAboveThreshold;
+    } else if (tail != 0) {
+      state = UNLEARN_UNDECIDED;
+      reason = UnlearnReason::kSerialUpToThreshold;
     }
-    status = LIBRARY_INFO_SERIAL_ONLY;
+  } else if (!serialNumber.empty()) {
+    console.Printf("Invalid serial number %s\n", VisibleText(serialNumber).c_str());
+    state = UNLEARN_BAD_SERIAL;
+    reason = UnlearnReason::kShortSerialNumber;
   }
-  if (prefix.empty()) return status;
-  if (prefix == "10") {
-    if (state == UNLEARN_UNDECIDED) state = UNLEARN_REQUIRED;
-  } else if (prefix != "B0") {
+  if (prefix == "10" && state == UNLEARN_UNDECIDED) {
+    state = UNLEARN_REQUIRED;
+    reason = UnlearnReason::kPrefix10;
+  } else if (!prefix.empty() && prefix != "10" && prefix != "B0") {
     state = UNLEARN_NOT_REQUIRED;
+    reason = UnlearnReason::kOtherPrefix;
   }
-  return LIBRARY_INFO_WITH_PREFIX;
+  return reason;
 }
 
-int GetLibraryInfo(const ComLine& line, std::string& serialNumber, std::string& prefix,
-                   UnlearnState& state) {
+LibraryInfo GetLibraryInfo(const ComLine& line, std::string& serialNumber, std::string& prefix,
+                           UnlearnState& state) {
   serialNumber.clear();
   prefix.clear();
   QueryVersion(line, serialNumber, prefix);
-  return DecideUnlearn(line.console, serialNumber, prefix, state);
+  DecideUnlearn(line.console, serialNumber, prefix, state);
+  if (!prefix.empty()) return LibraryInfo::kWithPrefix;
+  return serialNumber.empty() ? LibraryInfo::kNoSerial : LibraryInfo::kSerialOnly;
 }
 
 UnlearnState SettleUnlearn(UnlearnState state, std::uint16_t libraryIdentity) {
+  using enum UnlearnState;
   if (state != UNLEARN_UNDECIDED) return state;
   return libraryIdentity == kUnlearnIdentity ? UNLEARN_REQUIRED : UNLEARN_NOT_REQUIRED;
 }

@@ -10,7 +10,7 @@
 namespace dl {
 
 // Whether the library must forget what it has learned (and be rebooted) at the end of the run.
-enum UnlearnState : std::int32_t {
+enum class UnlearnState : std::int32_t {
   UNLEARN_UNKNOWN = 0,  // no serial number read yet
   UNLEARN_REQUIRED = 1,
   UNLEARN_NOT_REQUIRED = 2,
@@ -26,25 +26,33 @@ inline constexpr std::size_t kPersonalityPrefixLength = 2;
 // Libraries whose serial number ends in a number above this one never need the unlearn.
 inline constexpr long kUnlearnSerialThreshold = 11686;
 
-// GetLibraryInfo's results.
-inline constexpr int LIBRARY_INFO_WITH_PREFIX = 0;  // serial number and prefix
-inline constexpr int LIBRARY_INFO_NO_SERIAL = 1;    // nothing
-inline constexpr int LIBRARY_INFO_SERIAL_ONLY = 2;  // a serial number, no prefix
+// What GetLibraryInfo read.
+enum class LibraryInfo { kWithPrefix, kNoSerial, kSerialOnly };
+
+// Why the unlearn decision stands where it does: the rule that moved it last, or left it open.
+enum class UnlearnReason {
+  kNoSerialNumber,        // none came: nothing is decided
+  kNoNumberInSerial,      // its last five characters read as 0: nothing moves
+  kShortSerialNumber,     // under five characters: UNLEARN_BAD_SERIAL
+  kSerialAboveThreshold,  // it ends in a number above kUnlearnSerialThreshold: not required
+  kSerialUpToThreshold,   // ... up to it: undecided, the library's identity settles it
+  kPrefix10,              // undecided, and the prefix 10 makes it required
+  kOtherPrefix,           // a prefix neither 10 nor B0: not required
+};
 
 // Asks for the version and fills in what it could read: the serial number (at most 14
 // characters; empty when it did not come whole) and the two-character prefix (or empty). Both
 // end at the first NUL that came with them.
 void QueryVersion(const ComLine& line, std::string& serialNumber, std::string& prefix);
 
-// Empties both texts, runs QueryVersion and moves `state` by what came. Returns one of the
-// LIBRARY_INFO_ results.
-int GetLibraryInfo(const ComLine& line, std::string& serialNumber, std::string& prefix,
-                   UnlearnState& state);
+// Empties both texts, runs QueryVersion and moves `state` by what came (DecideUnlearn).
+[[nodiscard]] LibraryInfo GetLibraryInfo(const ComLine& line, std::string& serialNumber,
+                                         std::string& prefix, UnlearnState& state);
 
-// Moves `state` by the serial number and prefix as GetLibraryInfo does; exposed for its table of
-// cases. Prints "Invalid serial number ..." for a serial number under five characters.
-int DecideUnlearn(Console& console, const std::string& serialNumber, const std::string& prefix,
-                  UnlearnState& state);
+// Moves `state` by the serial number and prefix and says why it stands there. Prints "Invalid
+// serial number ..." for a serial number under five characters.
+UnlearnReason DecideUnlearn(Console& console, const std::string& serialNumber,
+                            const std::string& prefix, UnlearnState& state);
 
 // A library of this identity whose serial number left the decision open needs the unlearn.
 inline constexpr std::uint16_t kUnlearnIdentity = 0xF0FF;

@@ -12,11 +12,8 @@
 
 namespace dl {
 
-inline constexpr int MEM_READ_OK = 0;
-inline constexpr int MEM_READ_FAILED = 1;
-
-inline constexpr int MEM_WRITE_OK = 0;
-inline constexpr int MEM_WRITE_UNCONFIRMED = 1;  // no ">WF" echo within the limit
+enum class MemRead { kOk, kFailed };
+enum class MemWrite { kEchoed, kUnconfirmed };  // unconfirmed: no ">WF" in time
 
 inline constexpr std::uint32_t kMemoryCommandLimitMs = 36000;
 
@@ -30,16 +27,16 @@ enum class MemReadMode { kReadOn, kStopAtFailure };
 // address\n"; the value is then left on the line). An echo that a time-out cut short fails the
 // read without that message: nothing says the board named another address. With kStopAtFailure a
 // read whose ">RB" did not come fails there.
-int ReadMemByte(const ComLine& line, std::uint32_t address, std::uint8_t& value,
-                MemReadMode mode = MemReadMode::kReadOn);
+[[nodiscard]] MemRead ReadMemByte(const ComLine& line, std::uint32_t address, std::uint8_t& value,
+                                  MemReadMode mode = MemReadMode::kReadOn);
 
 // The little-endian 32-bit value at address .. address + 3, read from the highest byte down. With
 // kReadOn all four bytes are asked for even when one of them fails.
-int ReadMemWord(const ComLine& line, std::uint32_t address, std::uint32_t& value,
-                MemReadMode mode = MemReadMode::kReadOn);
+[[nodiscard]] MemRead ReadMemWord(const ComLine& line, std::uint32_t address, std::uint32_t& value,
+                                  MemReadMode mode = MemReadMode::kReadOn);
 
-// Writes one byte: MEM_WRITE_OK when the board echoed ">WF" in time (the rest of that line is
-// then passed over), MEM_WRITE_UNCONFIRMED when it did not.
-int WriteMemByte(const ComLine& line, std::uint32_t address, std::uint8_t value);
+// Writes one byte: kEchoed when the board echoed ">WF" in time (the rest of that line is then
+// passed over), kUnconfirmed when it did not.
+[[nodiscard]] MemWrite WriteMemByte(const ComLine& line, std::uint32_t address, std::uint8_t value);
 
 }  // namespace dl

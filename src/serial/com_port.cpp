@@ -63,12 +63,12 @@ std::unique_ptr<platform::SerialPort> OpenComDevice(Console& console, platform::
   return std::make_unique<TracedSerialPort>(std::move(port), *trace);
 }
 
-int OpenComPort(const ComLine& line, platform::Platform& platform, std::uint8_t port) {
+bool OpenComPort(const ComLine& line, platform::Platform& platform, std::uint8_t port) {
   std::unique_ptr<platform::SerialPort> opened =
       OpenComDevice(line.console, platform, platform.serial.DeviceName(port), line.trace);
-  if (!opened) return 1;
+  if (!opened) return false;
   line.handle = std::move(opened);
-  return 0;
+  return true;
 }
 
 void CloseComPort(const ComLine& line) {
@@ -83,16 +83,16 @@ void SetComReadTimeout(const ComLine& line, std::uint32_t ms) {
 namespace {
 
 // A character read that ran out, for the trace: its limit and why it ended.
-int ReadRanOut(const ComLine& line, std::uint32_t limitMs, const char* reason) {
+ReadResult ReadRanOut(const ComLine& line, std::uint32_t limitMs, const char* reason) {
   if (line.trace != nullptr)
     line.trace->Event("read-timeout",
                       "limit=" + std::to_string(limitMs) + " reason=" + std::string(reason));
-  return 1;
+  return ReadResult::kTimedOut;
 }
 
 }  // namespace
 
-int ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs) {
+ReadResult ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs) {
   const std::int64_t start = line.clock.NowSeconds();
   int emptyReads = 0;
   for (;;) {
@@ -106,7 +106,7 @@ int ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs) 
     if (line.clock.StopSignal() != 0) return ReadRanOut(line, limitMs, "stop");
     switch (line.handle->ReadByte(byte)) {
       case platform::SerialRead::kByte:
-        return 0;
+        return ReadResult::kOk;
       case platform::SerialRead::kNothing:
         line.clock.SleepMs(kEmptyReadPauseMs);
         ++emptyReads;

@@ -29,11 +29,16 @@ struct ComLine {
 // The character time limit of every read above this layer.
 inline constexpr std::uint32_t kComCharLimitMs = 6000;
 
+// How a read of the line ended: what it asked for came, or the line fell silent first (or said
+// more than the reader listens to).
+enum class ReadResult { kOk, kTimedOut };
+
 // Opens port number `port` (the device it names on this system) and records it as the line's
-// handle, traced when the line keeps a trace. Returns 0, or 1 after printing why it failed; the
+// handle, traced when the line keeps a trace. True, or false after printing why it failed; the
 // caller then runs the exit routine and ends with exit code 1. A failed open leaves the handle as
 // it was.
-int OpenComPort(const ComLine& line, platform::Platform& platform, std::uint8_t port);
+[[nodiscard]] bool OpenComPort(const ComLine& line, platform::Platform& platform,
+                               std::uint8_t port);
 
 // Opens and configures `device`. On failure prints the message of the step that failed (for the
 // open itself the device, the system's text and any advice for the operator) and returns nullptr.
@@ -49,12 +54,13 @@ void CloseComPort(const ComLine& line);
 // "SetCommTimeouts failed\n"; the port keeps its previous time-out and the caller goes on.
 void SetComReadTimeout(const ComLine& line, std::uint32_t ms);
 
-// Reads one byte: 0 with `byte` set, or 1 when none came within `limitMs`. The limit is measured
-// in whole clock seconds and tested between read requests, so a call lasts up to the limit plus
-// one read request and one pause. Eleven empty read requests end it early. With no port open, or
-// once a request to stop has come (Clock::StopSignal), it reports a time-out at once; a request
+// Reads one byte: kOk with `byte` set, or kTimedOut when none came within `limitMs`. The limit is
+// measured in whole clock seconds and tested between read requests, so a call lasts up to the limit
+// plus one read request and one pause. Eleven empty read requests end it early. With no port open,
+// or once a request to stop has come (Clock::StopSignal), it reports a time-out at once; a request
 // that comes while it waits ends the wait.
-int ReadComByte(const ComLine& line, std::uint8_t& byte, std::uint32_t limitMs);
+[[nodiscard]] ReadResult ReadComByte(const ComLine& line, std::uint8_t& byte,
+                                     std::uint32_t limitMs);
 
 // Writes all the bytes in one request; the platform's success flag. Nothing is written, and false
 // returned, when no port is open or a request to stop has come. An empty text or buffer sends

@@ -41,7 +41,7 @@ int WaitForKeywords(const ComLine& line, std::span<const std::string_view> keywo
       return WaitEnded(line, keywords, limitMs, talkLimit, "limit");
     if (examineAgain) {
       examineAgain = false;
-    } else if (ReadChar(line, c, budget) != 0) {
+    } else if (ReadChar(line, c, budget) != ReadResult::kOk) {
       const bool talkedOut = budget != nullptr && budget->left == 0;
       return WaitEnded(line, keywords, limitMs, talkLimit, talkedOut ? "talk" : "read");
     }

@@ -20,36 +20,36 @@ bool SendBytes(const ComLine& line, std::span<const std::uint8_t> bytes) {
   return WriteComBytes(line, bytes);
 }
 
-int ReadChar(const ComLine& line, char& c, TalkBudget* budget) {
-  if (budget != nullptr && budget->left == 0) return 1;  // said enough: we stop listening
+ReadResult ReadChar(const ComLine& line, char& c, TalkBudget* budget) {
+  if (budget != nullptr && budget->left == 0) return ReadResult::kTimedOut;  // said enough
   std::uint8_t byte = 0;
-  if (ReadComByte(line, byte, kComCharLimitMs) != 0) return 1;
+  if (ReadComByte(line, byte, kComCharLimitMs) != ReadResult::kOk) return ReadResult::kTimedOut;
   if (budget != nullptr) --budget->left;
   c = static_cast<char>(byte);
-  return 0;
+  return ReadResult::kOk;
 }
 
-int ReadCharUpper(const ComLine& line, char& c, TalkBudget* budget) {
-  if (ReadChar(line, c, budget) != 0) return 1;
+ReadResult ReadCharUpper(const ComLine& line, char& c, TalkBudget* budget) {
+  if (ReadChar(line, c, budget) != ReadResult::kOk) return ReadResult::kTimedOut;
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return 0;
+  return ReadResult::kOk;
 }
 
-int SkipBlanks(const ComLine& line, char& c, TalkBudget* budget) {
+ReadResult SkipBlanks(const ComLine& line, char& c, TalkBudget* budget) {
   char next = 0;
   for (std::uint32_t blanks = 0;; ++blanks) {
-    if (blanks > kLongestBlankRun) return 1;  // blanks for ever are no answer either
-    if (ReadChar(line, next, budget) != 0) return 1;
+    if (blanks > kLongestBlankRun) return ReadResult::kTimedOut;  // endless blanks: no answer
+    if (ReadChar(line, next, budget) != ReadResult::kOk) return ReadResult::kTimedOut;
     if (!IsBlank(next)) break;
   }
   c = next;
-  return 0;
+  return ReadResult::kOk;
 }
 
-int ReadNonBlank(const ComLine& line, char& c, TalkBudget* budget) {
-  if (SkipBlanks(line, c, budget) != 0) return 1;
+ReadResult ReadNonBlank(const ComLine& line, char& c, TalkBudget* budget) {
+  if (SkipBlanks(line, c, budget) != ReadResult::kOk) return ReadResult::kTimedOut;
   if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return 0;
+  return ReadResult::kOk;
 }
 
 unsigned ReplyHexDigit(char c) {
@@ -58,39 +58,33 @@ unsigned ReplyHexDigit(char c) {
   return kHexDigitMax + 1;
 }
 
-std::uint32_t ReadHexNumber(const ComLine& line) {
-  std::uint32_t value = 0;
-  ReadHexNumber(line, value);
-  return value;
-}
-
-int ReadHexNumber(const ComLine& line, std::uint32_t& value, TalkBudget* budget) {
+HexNumber ReadHexNumber(const ComLine& line, std::uint32_t& value, TalkBudget* budget) {
   value = 0;
   char c = 0;
-  if (ReadNonBlank(line, c, budget) != 0) return HEX_NUMBER_CUT_SHORT;
+  if (ReadNonBlank(line, c, budget) != ReadResult::kOk) return HexNumber::kCutShort;
   unsigned digit = ReplyHexDigit(c);
   // A reply that does not start with a digit is broken; its callers find that out by other means
   // (the address echo, the end of the line), so the number reads as 0 and nothing more is taken.
-  if (digit > kHexDigitMax) return HEX_NUMBER_NO_DIGIT;
+  if (digit > kHexDigitMax) return HexNumber::kNoDigit;
   value = digit;
   for (std::uint32_t digits = 1;; ++digits) {
     // Cut short: the last digits may be missing.
-    if (ReadCharUpper(line, c, budget) != 0) return HEX_NUMBER_CUT_SHORT;
+    if (ReadCharUpper(line, c, budget) != ReadResult::kOk) return HexNumber::kCutShort;
     digit = ReplyHexDigit(c);
-    if (digit > kHexDigitMax) return HEX_NUMBER_WHOLE;
+    if (digit > kHexDigitMax) return HexNumber::kWhole;
     // No honest number is this long: cut it short.
-    if (digits == kLongestHexNumber) return HEX_NUMBER_CUT_SHORT;
+    if (digits == kLongestHexNumber) return HexNumber::kCutShort;
     value = value * 16 + digit;  // unsigned: longer numbers keep their low 32 bits
   }
 }
 
-int SkipLine(const ComLine& line, TalkBudget* budget) {
+ReadResult SkipLine(const ComLine& line, TalkBudget* budget) {
   char c = 0;
   for (std::uint32_t read = 0; read < kLongestLine; ++read) {
-    if (ReadChar(line, c, budget) != 0) return 1;
-    if (c == '\n') return 0;
+    if (ReadChar(line, c, budget) != ReadResult::kOk) return ReadResult::kTimedOut;
+    if (c == '\n') return ReadResult::kOk;
   }
-  return 1;  // a line this long is not ending: give up on it as on a silent one
+  return ReadResult::kTimedOut;  // a line this long is not ending: give up on it as on a silent one
 }
 
 }  // namespace dl

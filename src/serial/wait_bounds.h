@@ -52,10 +52,11 @@ inline constexpr std::uint32_t kLongestBlankRun = 4096;
 inline constexpr std::uint32_t kLongestHexNumber = 32;
 
 // What a board may say during a download without asking for anything: from the download command
-// to its first request, between two requests, or up to its end marker. An honest board says an
-// echo, a status line and a row of '#' marks; even a '#' for every byte of a 64 KiB block, more
-// than any board asks for at once, fits. 17 s of unbroken talk.
-inline constexpr std::uint32_t kDownloadQuietTalkLimit = 65536;
+// to its first request, between two requests, or up to its end marker, the request's own line
+// included. An honest board says an echo, a status line and a row of '#' marks; even a '#' for
+// every byte of a 64 KiB block, more than any board asks for at once, fits, with a kilobyte for
+// the lines around the marks. 17 s of unbroken talk.
+inline constexpr std::uint32_t kDownloadQuietTalkLimit = 65536 + 1024;
 
 // What one download attempt may send in its replies, headers and data counted alike. An honest
 // board asks for every byte once and for its checksum once: the image and a 25- and a

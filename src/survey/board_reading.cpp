@@ -12,25 +12,25 @@ constexpr MemReadMode kSurveyReads = MemReadMode::kStopAtFailure;
 
 struct Reading {
   const char* name;
-  std::function<int()> read;  // MEM_READ_OK once the value is stored in the facts
+  std::function<MemRead()> read;  // kOk once the value is stored in the facts
 };
 
-std::function<int()> VersionReading(const ComLine& line, CodeArea area,
-                                    std::optional<std::string>& into) {
+std::function<MemRead()> VersionReading(const ComLine& line, CodeArea area,
+                                        std::optional<std::string>& into) {
   return [&line, area, &into] {
     std::string text;
-    const int status = ReadVersionText(line, area, text, kSurveyReads);
-    if (status == MEM_READ_OK) into = std::move(text);
+    const MemRead status = ReadVersionText(line, area, text, kSurveyReads);
+    if (status == MemRead::kOk) into = std::move(text);
     return status;
   };
 }
 
-std::function<int()> PersonalityReading(const ComLine& line, CodeArea area,
-                                        std::optional<std::uint16_t>& into) {
+std::function<MemRead()> PersonalityReading(const ComLine& line, CodeArea area,
+                                            std::optional<std::uint16_t>& into) {
   return [&line, area, &into] {
     std::uint16_t value = 0;
-    const int status = ReadPersonality(line, area, value, kSurveyReads);
-    if (status == MEM_READ_OK) into = value;
+    const MemRead status = ReadPersonality(line, area, value, kSurveyReads);
+    if (status == MemRead::kOk) into = value;
     return status;
   };
 }
@@ -49,7 +49,7 @@ BoardFacts ReadBoard(const ComLine& line, BoardSlot slot) {
   BoardFacts facts;
   facts.type = slot.type;
   facts.number = slot.number;
-  if (!ConnectBoard(line, slot.type, slot.number, kSurveyConnectLimitMs)) {
+  if (ConnectBoard(line, slot.type, slot.number, kSurveyConnectLimitMs) != ConnectAnswer::kAlive) {
     // A connect that a request to stop cut short says nothing of the board.
     facts.presence = Stopped(line) ? Presence::kNotAsked : Presence::kAbsent;
     return facts;
@@ -57,6 +57,7 @@ BoardFacts ReadBoard(const ComLine& line, BoardSlot slot) {
   facts.presence = Presence::kPresent;
 
   BoardReadings& r = facts.readings;
+  using enum CodeArea;
   const Reading readings[] = {
       {kReadingApplicationVersion,
        VersionReading(line, CODE_AREA_APPLICATION, r.applicationVersion)},
@@ -68,7 +69,7 @@ BoardFacts ReadBoard(const ComLine& line, BoardSlot slot) {
   for (const Reading& reading : readings) {
     if (!facts.unreadable.empty() || !facts.interrupted.empty()) {
       facts.notRead.emplace_back(reading.name);
-    } else if (reading.read() != MEM_READ_OK) {
+    } else if (reading.read() != MemRead::kOk) {
       (Stopped(line) ? facts.interrupted : facts.unreadable).emplace_back(reading.name);
     }
   }

@@ -64,7 +64,9 @@ void NotAsked(Survey& survey, const std::vector<BoardSlot>& slots) {
 void ReadSerialNumber(Survey& survey, Console& progress, SurveyLine& s) {
   progress.Print("Reading the serial number... ");
   LibraryFacts& library = survey.library;
-  GetLibraryInfo(s.line, library.serialNumber, library.prefix, library.unlearnRead);
+  QueryVersion(s.line, library.serialNumber, library.prefix);
+  library.unlearnReason =
+      DecideUnlearn(s.console, library.serialNumber, library.prefix, library.unlearnRead);
   s.messages.Take();
   if (s.Stopped()) {
     library.serialNumberCutShort = true;
@@ -129,9 +131,9 @@ bool ReadIdentity(Survey& survey, Console& progress, SurveyLine& s) {
   progress.Print("Reading the library's identity... ");
   s.watch->WatchForQuiet(QuietNotice());
   std::uint16_t identity = 0;
-  const int read = GetLibId(s.line, identity, MemReadMode::kStopAtFailure);
+  const LibraryId read = GetLibId(s.line, identity, MemReadMode::kStopAtFailure);
   s.watch->StopWatching();
-  if (read == LIBRARY_ID_OK) {
+  if (read == LibraryId::kRead) {
     s.messages.Take();
     survey.library.identity = identity;
     progress.Printf("0x%04X\n", static_cast<unsigned>(identity));
@@ -144,7 +146,7 @@ bool ReadIdentity(Survey& survey, Console& progress, SurveyLine& s) {
     progress.Print("interrupted\n");
     return false;
   }
-  if (read == LIBRARY_ID_NO_CONNECT) {
+  if (read == LibraryId::kNoConnect) {
     Fail(survey, progress, s, SurveyFailure::kIdentity, "the display board did not answer",
          "The display board did not answer its connect, so the library's identity (its "
          "personality) could not be read.");

@@ -10,50 +10,55 @@ namespace dl {
 
 namespace {
 
-// The checks every board of a run meets before its own entry: such a refusal is the LIF's, the
-// same for every board.
-bool RefusesWholeLif(ImageRefusal refusal) {
-  switch (refusal) {
-    case ImageRefusal::kUnknownLibraryType:
-    case ImageRefusal::kLifDamaged:
-    case ImageRefusal::kIdentityRecordMissing:
-      return true;
-    default:
-      return false;
-  }
-}
+// What a refusal is about: the LIF as a whole (every board of a run meets those checks before its
+// own entry, so the refusal is the same for every board), what the identity record says (or
+// cannot say) about this library, or the one board's image.
+enum class RefusalScope { kWholeLif, kIdentity, kBoard };
 
-// A refusal for what the identity record says (or cannot say) about this library.
-bool RefusesIdentity(ImageRefusal refusal) {
+RefusalScope ScopeOf(ImageRefusal refusal) {
+  using enum ImageRefusal;
   switch (refusal) {
-    case ImageRefusal::kBadgingMismatch:
-    case ImageRefusal::kOtherLibrary:
-    case ImageRefusal::kIdentityRecordDamaged:
-      return true;
-    default:
-      return false;
+    case kUnknownLibraryType:
+    case kLifDamaged:
+    case kIdentityRecordMissing:
+      return RefusalScope::kWholeLif;
+    case kBadgingMismatch:
+    case kOtherLibrary:
+    case kIdentityRecordDamaged:
+      return RefusalScope::kIdentity;
+    case kNone:
+    case kOwnImageTooLong:
+    case kOwnImageEmpty:
+    case kEntryDamaged:
+    case kEntryEmpty:
+    case kScsiImage:
+    case kNoBootCode:
+      break;
   }
+  return RefusalScope::kBoard;
 }
 
 // The application pass's checks as the run with only the LIF named makes them: a new identity for
 // every board (its built-in one; the checks then need the identity record but do not match its
 // values), the identity check on.
 PassImage DefaultRunChecks(const BoardFacts& board, std::span<const std::uint8_t> file) {
-  return CheckApplicationImage(board.type, false, file, PERSONALITY_NEW, kLibraryIdentity, true);
+  return CheckApplicationImage(
+      board.type, {file}, {PersonalityMode::PERSONALITY_NEW, kLibraryIdentity}, IdentityCheck::kOn);
 }
 
 // ... and as a run that names the board without a new identity for it makes them: the record must
 // hold the library's identity.
 PassImage NamedRunChecks(const BoardFacts& board, std::span<const std::uint8_t> file,
                          std::uint16_t identity) {
-  return CheckApplicationImage(board.type, false, file, PERSONALITY_VERIFY, identity, true);
+  return CheckApplicationImage(board.type, {file}, {PersonalityMode::PERSONALITY_VERIFY, identity},
+                               IdentityCheck::kOn);
 }
 
 LifVerdict VerdictOf(const BoardFacts& board, const PassImage& pass) {
   // A board that is not there is absent, whatever the LIF holds for it.
   if (board.presence == Presence::kAbsent) return LifVerdict::kAbsent;
-  if (!pass.ready)
-    return pass.result == PASS_NOTHING_TO_DO ? LifVerdict::kNotInLif : LifVerdict::kRefused;
+  if (pass.stop)
+    return *pass.stop == PassStop::kNotInLif ? LifVerdict::kNotInLif : LifVerdict::kRefused;
   if (!board.readings.applicationVersion) return LifVerdict::kUnknown;
   const std::string& version = *board.readings.applicationVersion;
   if (VersionMatchesRevision(version, pass.revision)) return LifVerdict::kCurrent;
@@ -66,9 +71,10 @@ BoardFacts::Lif BoardVerdict(const BoardFacts& board, std::span<const std::uint8
   BoardFacts::Lif lif;
   lif.verdict = VerdictOf(board, pass);
   lif.revision = pass.revision;
-  if (pass.ready) lif.imageBytes = pass.image.size();
+  if (pass.Ready()) lif.imageBytes = pass.image.size();
   if (pass.refusal != ImageRefusal::kNone) lif.reason = pass.refusalSentence;
-  if (const PassImage named = NamedRunChecks(board, file, identity); RefusesIdentity(named.refusal))
+  if (const PassImage named = NamedRunChecks(board, file, identity);
+      ScopeOf(named.refusal) == RefusalScope::kIdentity)
     lif.refusedWhenNamed = named.refusalSentence;
   return lif;
 }
@@ -91,7 +97,7 @@ void CompareWithLif(Survey& survey, const std::string& fileName,
   std::vector<PassImage> passes;
   for (const BoardFacts& board : survey.boards) {
     passes.push_back(DefaultRunChecks(board, file));
-    if (RefusesWholeLif(passes.back().refusal)) {
+    if (ScopeOf(passes.back().refusal) == RefusalScope::kWholeLif) {
       lif.problem = passes.back().refusalSentence;
       return;
     }

@@ -13,13 +13,6 @@
 
 namespace dl {
 
-// One board of the library: its kind and, for a drive sled, its number (1 to 6; 0 otherwise).
-struct BoardSlot {
-  BoardTypeId type = BOARD_NONE;
-  std::uint8_t number = 0;
-  friend bool operator==(const BoardSlot&, const BoardSlot&) = default;
-};
-
 // A board as the table and the document name it: "M", "S3".
 std::string BoardName(BoardTypeId type, std::uint8_t number);
 // Its kind in words, as the catalogue names it: "main", "drivsled".
@@ -98,11 +91,13 @@ struct BoardFacts {
 };
 
 struct LibraryFacts {
-  std::string serialNumber;                    // empty when none came
-  std::string prefix;                          // empty when none came
-  bool serialNumberCutShort = false;           // a request to stop came while they were asked
-  UnlearnState unlearnRead = UNLEARN_UNKNOWN;  // the decision the serial number and prefix give
-  bool attached = false;                       // the main board answered
+  std::string serialNumber;           // empty when none came
+  std::string prefix;                 // empty when none came
+  bool serialNumberCutShort = false;  // a request to stop came while they were asked
+  // The decision the serial number and prefix give, and why.
+  UnlearnState unlearnRead = UnlearnState::UNLEARN_UNKNOWN;
+  UnlearnReason unlearnReason = UnlearnReason::kNoSerialNumber;
+  bool attached = false;  // the main board answered
   bool rebooted =
       false;  // restarted because the operator asked for it and the main board was quiet
   std::optional<std::uint16_t> identity;

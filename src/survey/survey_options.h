@@ -33,8 +33,8 @@ enum class OptionsOutcome {
 // Reads args[1..] (args[0] is the program's own name). An option's value follows it as the next
 // word or after '=' (--com 3, --com=3). Each option is given once; --com and --device name the
 // port one way or the other, not both; --ports goes alone.
-OptionsOutcome ReadSurveyOptions(std::span<const std::string> args, SurveyOptions& options,
-                                 std::string& error);
+[[nodiscard]] OptionsOutcome ReadSurveyOptions(std::span<const std::string> args,
+                                               SurveyOptions& options, std::string& error);
 
 // Reads a --boards list ("M,D,S1"): letters in either case, S alone for every drive sled. The
 // boards come back once each, in the library's order. False after setting `error`.

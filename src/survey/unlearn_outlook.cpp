@@ -6,51 +6,49 @@ namespace dl {
 
 namespace {
 
-UnlearnOutlook Outlook(UnlearnDecision decision, std::string reason) {
-  return {decision, std::move(reason)};
+// Why the decision stands where it does, in words: the reason the serial number and prefix gave,
+// and where they left it open, what the library's identity made of it.
+std::string ReasonInWords(const LibraryFacts& library, bool required) {
+  const long threshold = kUnlearnSerialThreshold;
+  switch (library.unlearnReason) {
+    case UnlearnReason::kNoSerialNumber:
+      return "no serial number came; a download asks again after its downloads";
+    case UnlearnReason::kNoNumberInSerial:
+      return "the last five characters of the serial number give no number";
+    case UnlearnReason::kShortSerialNumber:
+      return "the serial number is shorter than 5 characters";
+    case UnlearnReason::kSerialAboveThreshold:
+      return Format("the serial number ends in a number above %ld", threshold);
+    case UnlearnReason::kSerialUpToThreshold:
+      if (!library.identity) return "the library's identity decides, and it could not be read";
+      return Format(
+          "the serial number ends in a number up to %ld and the library's identity is %s0x%04X",
+          threshold, required ? "" : "not ", static_cast<unsigned>(kUnlearnIdentity));
+    case UnlearnReason::kPrefix10:
+      return Format(
+          "the serial number ends in a number up to %ld and the personality prefix is "
+          "10; a download sends it before it attaches",
+          threshold);
+    case UnlearnReason::kOtherPrefix:
+      return "the personality prefix is neither 10 nor B0";
+  }
+  return {};
 }
 
 }  // namespace
 
 UnlearnOutlook DescribeUnlearn(const LibraryFacts& library) {
-  const long threshold = kUnlearnSerialThreshold;
-  switch (library.unlearnRead) {
-    case UNLEARN_REQUIRED:
-      return Outlook(UnlearnDecision::kRequired,
-                     Format("the serial number ends in a number up to %ld and the personality "
-                            "prefix is 10; a download sends it before it attaches",
-                            threshold));
-    case UNLEARN_UNDECIDED: {
-      if (!library.identity) {
-        return Outlook(UnlearnDecision::kUnknown,
-                       "the library's identity decides, and it could not be read");
-      }
-      const bool required = SettleUnlearn(UNLEARN_UNDECIDED, *library.identity) == UNLEARN_REQUIRED;
-      return Outlook(
-          required ? UnlearnDecision::kRequired : UnlearnDecision::kNotRequired,
-          Format("the serial number ends in a number up to %ld and the library's identity is "
-                 "%s0x%04X",
-                 threshold, required ? "" : "not ", static_cast<unsigned>(kUnlearnIdentity)));
-    }
-    case UNLEARN_NOT_REQUIRED:
-      if (!library.prefix.empty() && library.prefix != "10" && library.prefix != "B0") {
-        return Outlook(UnlearnDecision::kNotRequired,
-                       "the personality prefix is neither 10 nor B0");
-      }
-      return Outlook(UnlearnDecision::kNotRequired,
-                     Format("the serial number ends in a number above %ld", threshold));
-    case UNLEARN_BAD_SERIAL:
-      return Outlook(UnlearnDecision::kNotRequired,
-                     "the serial number is shorter than 5 characters");
-    default:
-      break;
-  }
-  if (library.serialNumber.empty()) {
-    return Outlook(UnlearnDecision::kUnknown,
-                   "no serial number came; a download asks again after its downloads");
-  }
-  return Outlook(UnlearnDecision::kNotRequired,
-                 "the last five characters of the serial number give no number");
+  // A download settles what is still open by the library's identity, and asks again for a serial
+  // number that did not come.
+  const UnlearnState state = library.unlearnRead;
+  const bool open = (state == UnlearnState::UNLEARN_UNDECIDED && !library.identity) ||
+                    (state == UnlearnState::UNLEARN_UNKNOWN && library.serialNumber.empty());
+  const bool required =
+      SettleUnlearn(state, library.identity.value_or(0)) == UnlearnState::UNLEARN_REQUIRED;
+  const UnlearnDecision decision = open       ? UnlearnDecision::kUnknown
+                                   : required ? UnlearnDecision::kRequired
+                                              : UnlearnDecision::kNotRequired;
+  return {decision, ReasonInWords(library, required)};
 }
 
 const char* UnlearnDecisionName(UnlearnDecision decision) {

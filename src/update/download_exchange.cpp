@@ -11,6 +11,15 @@ namespace dl {
 
 namespace {
 
+// What the board said next, as far as the download is concerned.
+enum class Heard {
+  kRequest,      // a request for this board, read to the end of its line
+  kEndMarker,    // ">DL" or ">DB"; the rest of its line is still to come
+  kOtherBoard,   // a request naming another board letter
+  kOtherNumber,  // ... or another board number
+  kNothing,      // a read that matters timed out, or the board talked past its bound
+};
+
 // One request line, after its two request letters.
 struct BlockRequest {
   bool bytes = true;  // "SB"; otherwise "SC"
@@ -72,6 +81,45 @@ void Answer(const ComLine& line, const Reply& reply) {
   line.console.Printf(" sent.\n");
 }
 
+// Reads the board's lines up to the next one that matters: '#' marks, echoes, prompts and any
+// other line are passed over. `numbered`: a request names the board's number after its letter.
+Heard ReadRequest(const ComLine& line, std::array<char, 2> board, bool numbered, TalkBudget& heard,
+                  BlockRequest& request) {
+  constexpr ReadResult kOk = ReadResult::kOk;
+  for (;;) {
+    char first = 0;
+    if (ReadNonBlank(line, first, &heard) != kOk) return Heard::kNothing;
+    if (first == '#') continue;  // the board's sign of life between lines
+
+    char second = 0;
+    if (first == '>') {
+      char third = 0;
+      if (ReadNonBlank(line, second, &heard) != kOk || ReadNonBlank(line, third, &heard) != kOk)
+        return Heard::kNothing;
+      if (second == 'D' && (third == 'L' || third == 'B')) return Heard::kEndMarker;
+      (void)SkipLine(line, &heard);  // an echo or a prompt: nothing for us
+      continue;
+    }
+
+    if (ReadNonBlank(line, second, &heard) != kOk) return Heard::kNothing;
+    if (first != 'S' || (second != 'B' && second != 'C')) {
+      (void)SkipLine(line, &heard);  // not a request
+      continue;
+    }
+    char letter = 0;
+    if (ReadNonBlank(line, letter, &heard) != kOk) return Heard::kNothing;
+    if (letter != board[0]) return Heard::kOtherBoard;
+    char digit = board[1];
+    if (numbered && ReadNonBlank(line, digit, &heard) != kOk) return Heard::kNothing;
+    if (digit != board[1]) return Heard::kOtherNumber;
+    request.bytes = second == 'B';
+    // Whether the numbers came whole is not asked: the end of their line tells.
+    (void)ReadHexNumber(line, request.offset, &heard);
+    (void)ReadHexNumber(line, request.count, &heard);
+    return SkipLine(line, &heard) == kOk ? Heard::kRequest : Heard::kNothing;
+  }
+}
+
 }  // namespace
 
 std::uint32_t BlockChecksum(std::span<const std::uint8_t> bytes) {
@@ -81,61 +129,33 @@ std::uint32_t BlockChecksum(std::span<const std::uint8_t> bytes) {
   return sum;
 }
 
-ExchangeEnd ServeDownloadRequests(const ComLine& line, std::string_view word, BoardTypeId type,
-                                  std::uint8_t number, std::span<const std::uint8_t> image,
-                                  std::uint16_t blockSize) {
-  const std::array<char, 2> board = BoardWireName(type, number);
+ExchangeEnd ServeDownloadRequests(const ComLine& line, std::string_view word, BoardSlot slot,
+                                  std::span<const std::uint8_t> image, std::uint16_t blockSize) {
+  const std::array<char, 2> board = BoardWireName(slot.type, slot.number);
   // A board that talks on without asking, or asks far more than the image needs, has lost its
   // way as surely as one that fell silent: the attempt has failed either way.
   TalkBudget heard{kDownloadQuietTalkLimit};
   const std::uint64_t answerLimit = DownloadAnswerLimit(image.size());
   std::uint64_t answered = 0;
   for (;;) {
-    char first = 0;
-    if (ReadNonBlank(line, first, &heard) != 0) return ExchangeEnd::kStalled;
-    if (first == '#') continue;  // the board's sign of life between lines
-
-    char second = 0;
-    if (first == '>') {
-      char third = 0;
-      if (ReadNonBlank(line, second, &heard) != 0 || ReadNonBlank(line, third, &heard) != 0)
+    BlockRequest request;
+    switch (ReadRequest(line, board, slot.number != 0, heard, request)) {
+      case Heard::kNothing:
         return ExchangeEnd::kStalled;
-      if (second == 'D' && (third == 'L' || third == 'B')) {
-        line.console.Printf("End %.*s...\n", static_cast<int>(word.size()), word.data());
-        SkipLine(line, &heard);
-        return ExchangeEnd::kComplete;
-      }
-      SkipLine(line, &heard);  // an echo or a prompt: nothing for us
-      continue;
-    }
-
-    if (ReadNonBlank(line, second, &heard) != 0) return ExchangeEnd::kStalled;
-    if (first != 'S' || (second != 'B' && second != 'C')) {
-      SkipLine(line, &heard);  // not a request
-      continue;
-    }
-    char letter = 0;
-    if (ReadNonBlank(line, letter, &heard) != 0) return ExchangeEnd::kStalled;
-    if (letter != board[0]) {
-      line.console.Printf("Wrong board\n");
-      return ExchangeEnd::kWrongBoard;
-    }
-    if (number != 0) {
-      char digit = 0;
-      if (ReadNonBlank(line, digit, &heard) != 0) return ExchangeEnd::kStalled;
-      if (digit != board[1]) {
+      case Heard::kOtherBoard:
+        line.console.Printf("Wrong board\n");
+        return ExchangeEnd::kWrongBoard;
+      case Heard::kOtherNumber:
         line.console.Printf("Wrong board number\n");
         return ExchangeEnd::kWrongNumber;
-      }
+      case Heard::kEndMarker:
+        line.console.Printf("End %.*s...\n", static_cast<int>(word.size()), word.data());
+        (void)SkipLine(line, &heard);  // the marker's line: nothing more is asked
+        return ExchangeEnd::kComplete;
+      case Heard::kRequest:
+        break;
     }
-    BlockRequest request;
-    request.bytes = second == 'B';
-    // Whether the numbers came whole is not asked: the end of their line tells.
-    ReadHexNumber(line, request.offset, &heard);
-    ReadHexNumber(line, request.count, &heard);
     if (blockSize != 0) request.count = blockSize;
-    if (SkipLine(line, &heard) != 0) return ExchangeEnd::kStalled;
-
     const std::span<const std::uint8_t> block = image.subspan(
         std::min<std::size_t>(request.offset, image.size()), AnsweredCount(request, image.size()));
     const Reply reply = FormReply(board, request, block);

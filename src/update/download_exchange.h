@@ -22,9 +22,10 @@ enum class ExchangeEnd {
 // Answers the board's requests from `image` until the end marker or a failure. `word` is the
 // download command's word, printed with the end marker. The bounds on a board that talks without
 // asking, and on how much one attempt answers, are in serial/wait_bounds.h.
-ExchangeEnd ServeDownloadRequests(const ComLine& line, std::string_view word, BoardTypeId type,
-                                  std::uint8_t number, std::span<const std::uint8_t> image,
-                                  std::uint16_t blockSize);
+[[nodiscard]] ExchangeEnd ServeDownloadRequests(const ComLine& line, std::string_view word,
+                                                BoardSlot board,
+                                                std::span<const std::uint8_t> image,
+                                                std::uint16_t blockSize);
 
 // The sum of the bytes, each 0 to 255, in 32 bits that wrap.
 std::uint32_t BlockChecksum(std::span<const std::uint8_t> bytes);

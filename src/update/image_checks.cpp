@@ -17,7 +17,7 @@ constexpr std::uint8_t kFirstMajorRevision = 5;
 // The checks' refusal: what they printed before it, then its own line.
 PassImage Refused(ImageRefusal reason, std::string before, std::string line) {
   PassImage pass;
-  pass.result = PASS_REFUSED;
+  pass.stop = PassStop::kRefused;
   pass.refusal = reason;
   pass.output = std::move(before) + line;
   if (!line.empty() && line.back() == '\n') line.pop_back();
@@ -51,7 +51,7 @@ bool CheckLibraryType(LifImage file, LifHeader& header, PassImage& pass) {
   // The header must be there whole, and the directory it counts within the file: a file that
   // claims more than it holds is not the file it was made as.
   const LifCheck check = CheckLifHeader(file, header);
-  if (check.status != LIF_CHECK_OK) {
+  if (check.status != LifCheckStatus::kOk) {
     pass = Refused(ImageRefusal::kLifDamaged, {}, check.message);
     return false;
   }
@@ -62,7 +62,7 @@ bool CheckLibraryType(LifImage file, LifHeader& header, PassImage& pass) {
 bool CheckEntryData(LifImage file, const LifHeader& header, const LifDirectoryEntry& entry,
                     PassImage& pass) {
   if (const LifCheck check = GetEntryData(file, header, entry, pass.image);
-      check.status != LIF_CHECK_OK) {
+      check.status != LifCheckStatus::kOk) {
     pass = Refused(ImageRefusal::kEntryDamaged, pass.output, check.message);
     return false;
   }
@@ -77,27 +77,27 @@ bool CheckEntryData(LifImage file, const LifHeader& header, const LifDirectoryEn
 }
 
 // The identity record must exist; in PERSONALITY_VERIFY it must also name the library's identity.
-bool CheckIdentity(LifImage file, const LifHeader& header, int mode, std::uint16_t personality,
+bool CheckIdentity(LifImage file, const LifHeader& header, PersonalityChoice personality,
                    PassImage& pass) {
   LifDirectoryEntry entry;
-  if (FindLifEntry(LifDirectory(file, header), BOARD_IDENTITY, entry) == 0) {
+  if (FindLifEntry(LifDirectory(file, header), BOARD_IDENTITY, entry) == BOARD_NONE) {
     pass = Refused(ImageRefusal::kIdentityRecordMissing, {},
                    "Error: Identity record missing from LIF. Aborting all downloads.\n");
     return false;
   }
-  if (mode != PERSONALITY_VERIFY) return true;
+  if (personality.mode != PersonalityMode::PERSONALITY_VERIFY) return true;
   std::vector<std::uint16_t> values;
   if (const LifCheck check = GetIdentityValues(file, header, entry, values);
-      check.status != LIF_CHECK_OK) {
+      check.status != LifCheckStatus::kOk) {
     pass = Refused(ImageRefusal::kIdentityRecordDamaged, {}, check.message);
     return false;
   }
   pass.output += "Verifying personality match between LIF and library...\n";
-  if (std::find(values.begin(), values.end(), personality) != values.end()) {
+  if (std::find(values.begin(), values.end(), personality.value) != values.end()) {
     pass.output += "Identity match found.\n";
     return true;
   }
-  if (personality == kLibraryIdentity) {
+  if (personality.value == kLibraryIdentity) {
     pass = Refused(ImageRefusal::kBadgingMismatch, std::move(pass.output),
                    "Error: LIF file badging does not match that of the library.\n");
   } else {
@@ -115,25 +115,27 @@ std::uint32_t OwnApplicationLoadAddress(BoardTypeId type) {
   return type == BOARD_MAIN || type == BOARD_DISPLAY ? 0x10000 : 0x4000;
 }
 
-PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const std::uint8_t> file,
-                                int mode, std::uint16_t personality, bool identityCheck) {
+PassImage CheckApplicationImage(BoardTypeId type, const RequestFile& request,
+                                PersonalityChoice personality, IdentityCheck identityCheck) {
   PassImage pass;
-  if (ownFile) {
+  const std::span<const std::uint8_t> file = request.bytes;
+  if (request.own) {
     if (!CheckOwnImage(file, pass)) return pass;
     pass.loadAddress = OwnApplicationLoadAddress(type);
-    pass.ready = true;
+    pass.stop = std::nullopt;
     return pass;
   }
 
   LifHeader header;
   if (!CheckLibraryType(file, header, pass)) return pass;
-  if (identityCheck && !CheckIdentity(file, header, mode, personality, pass)) return pass;
+  if (identityCheck == IdentityCheck::kOn && !CheckIdentity(file, header, personality, pass))
+    return pass;
 
   LifDirectoryEntry entry;
-  if (FindLifEntry(LifDirectory(file, header), type, entry) == 0) {
+  if (FindLifEntry(LifDirectory(file, header), type, entry) == BOARD_NONE) {
     pass.output += Format("Skipping board type %.*s, not in LIF\n",
                           static_cast<int>(GetBoardName(type).size()), GetBoardName(type).data());
-    pass.result = PASS_NOTHING_TO_DO;
+    pass.stop = PassStop::kNotInLif;
     return pass;
   }
   if (!CheckEntryData(file, header, entry, pass)) return pass;
@@ -144,26 +146,27 @@ PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const 
   }
   pass.loadAddress = entry.flashAddress;
   pass.revision = FormatRevisionText(entry.revision);
-  pass.ready = true;
+  pass.stop = std::nullopt;
   return pass;
 }
 
-PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file) {
+PassImage CheckBootImage(const RequestFile& request) {
   PassImage pass;
-  if (ownFile) {
+  const std::span<const std::uint8_t> file = request.bytes;
+  if (request.own) {
     if (!CheckOwnImage(file, pass)) return pass;
     pass.loadAddress = 0;
-    pass.ready = true;
+    pass.stop = std::nullopt;
     return pass;
   }
   LifHeader header;
   if (!CheckLibraryType(file, header, pass)) return pass;
   LifDirectoryEntry entry;
-  if (FindLifEntry(LifDirectory(file, header), BOARD_BOOT, entry) == 0)
+  if (FindLifEntry(LifDirectory(file, header), BOARD_BOOT, entry) == BOARD_NONE)
     return Refused(ImageRefusal::kNoBootCode, {}, "Cannot find boot code in LIF.\n");
   if (!CheckEntryData(file, header, entry, pass)) return pass;
   pass.loadAddress = entry.flashAddress;
-  pass.ready = true;
+  pass.stop = std::nullopt;
   return pass;
 }
 
@@ -171,8 +174,9 @@ PassImage CheckLifFitsLibrary(std::span<const std::uint8_t> file, std::uint16_t 
   PassImage pass;
   LifHeader header;
   if (!CheckLibraryType(file, header, pass)) return pass;
-  if (!CheckIdentity(file, header, PERSONALITY_VERIFY, identity, pass)) return pass;
-  pass.ready = true;
+  if (!CheckIdentity(file, header, {PersonalityMode::PERSONALITY_VERIFY, identity}, pass))
+    return pass;
+  pass.stop = std::nullopt;
   return pass;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,9 +14,33 @@
 namespace dl {
 
 // How an application download treats the board's personality.
-inline constexpr int PERSONALITY_VERIFY = 0;  // LIF image: the LIF must be made for this library
-inline constexpr int PERSONALITY_KEEP = 1;    // own image file: the board keeps its personality
-inline constexpr int PERSONALITY_NEW = 2;     // the run gives the board a new personality
+enum class PersonalityMode {
+  PERSONALITY_VERIFY = 0,  // LIF image: the LIF must be made for this library
+  PERSONALITY_KEEP = 1,    // own image file: the board keeps its personality
+  PERSONALITY_NEW = 2,     // the run gives the board a new personality
+};
+
+// The personality an application download works with: the mode, and the new value in
+// PERSONALITY_NEW, else the library's identity (matched against the LIF in PERSONALITY_VERIFY).
+struct PersonalityChoice {
+  PersonalityMode mode = PersonalityMode::PERSONALITY_VERIFY;
+  std::uint16_t value = 0;
+
+  // The personality the board is given, if any.
+  std::optional<std::uint16_t> NewValue() const {
+    if (mode != PersonalityMode::PERSONALITY_NEW) return std::nullopt;
+    return value;
+  }
+};
+
+// The file a request uses: the run's LIF file, or an image file of the board's own.
+struct RequestFile {
+  std::span<const std::uint8_t> bytes;
+  bool own = false;
+};
+
+// Whether the LIF's identity record is checked against the library (the run's personality check).
+enum class IdentityCheck { kOn, kOff };
 
 // An own image file is read with one byte more than this, so that a longer file is refused
 // instead of cut.
@@ -24,10 +49,6 @@ inline constexpr std::size_t kOwnImageMaxBytes = LIF_IMAGE_MAX_BYTES;
 // Where own application images load: the main and display boards at 0x10000, the others at
 // 0x4000. Own boot images load at 0.
 std::uint32_t OwnApplicationLoadAddress(BoardTypeId type);
-
-// A pass's own results when its checks stop it.
-inline constexpr unsigned PASS_NOTHING_TO_DO = 0;  // the LIF has no image for this board type
-inline constexpr unsigned PASS_REFUSED = 1;        // the file must not go into this library
 
 // The identity every library this program is for reports (the display board's personality): a LIF
 // image matched against the library must name it in its identity record.
@@ -51,32 +72,40 @@ enum class ImageRefusal {
   kNoBootCode,             // the LIF holds no boot code
 };
 
+// Why a pass's checks stopped it: nothing goes on the line.
+enum class PassStop {
+  kRefused,   // the file must not go into this library
+  kNotInLif,  // the LIF has no image for this board type
+};
+
 // The outcome of a pass's checks.
 struct PassImage {
-  bool ready = false;   // go on and download `image`
-  unsigned result = 0;  // when not ready: PASS_NOTHING_TO_DO or PASS_REFUSED
-  std::string output;   // what the checks print, in order, whatever the outcome
+  std::optional<PassStop> stop = PassStop::kRefused;  // none: go on and download `image`
+  std::string output;  // what the checks print, in order, whatever the outcome
   std::span<const std::uint8_t> image;
   std::uint32_t loadAddress = 0;
   std::string revision;  // "5.03.0012"; empty for an own file or boot code
-  // When refused: why, and the line of `output` that says so (without its line end).
+  // When refused: why, and the sentence that says so, the last line of `output`.
   ImageRefusal refusal = ImageRefusal::kNone;
   std::string refusalSentence;
+
+  bool Ready() const { return !stop; }
 };
 
 // The application pass's checks: for a LIF file the library type and a directory that lies
-// within the file, the identity record and (in PERSONALITY_VERIFY) its match with `personality`,
-// the board's entry, its data (within the file, and not empty) and its major revision.
-PassImage CheckApplicationImage(BoardTypeId type, bool ownFile, std::span<const std::uint8_t> file,
-                                int mode, std::uint16_t personality, bool identityCheck);
+// within the file, the identity record and (in PERSONALITY_VERIFY) its match with the
+// personality's value, the board's entry, its data (within the file, and not empty) and its major
+// revision.
+PassImage CheckApplicationImage(BoardTypeId type, const RequestFile& file,
+                                PersonalityChoice personality, IdentityCheck identityCheck);
 
 // The boot pass's checks: for a LIF file the library type, the directory and the boot entry.
-PassImage CheckBootImage(bool ownFile, std::span<const std::uint8_t> file);
+PassImage CheckBootImage(const RequestFile& file);
 
 // The application pass's checks that concern a LIF file as a whole, as they stand for a LIF image
 // matched against the library (PERSONALITY_VERIFY, identity check on): the library type, the
-// identity record and its match with `identity`. `ready` when the LIF fits this library;
-// otherwise `result` is 1 and `output` says why, in the pass's words. No image is taken.
+// identity record and its match with `identity`. Ready when the LIF fits this library; otherwise
+// refused, and `output` says why, in the pass's words. No image is taken.
 PassImage CheckLifFitsLibrary(std::span<const std::uint8_t> file, std::uint16_t identity);
 
 }  // namespace dl

@@ -1,8 +1,6 @@
 #include "update/passes.h"
 
 #include "monitor/code_area.h"
-#include "update/image_checks.h"
-#include "update/update_board.h"
 
 namespace dl {
 
@@ -18,40 +16,37 @@ void PrintUpdating(Console& console, BoardTypeId type) {
 
 }  // namespace
 
-unsigned UpdateApplication(const ComLine& line, BoardTypeId type, std::uint8_t number, bool ownFile,
-                           std::span<const std::uint8_t> file, int mode, std::uint16_t personality,
-                           bool verify, const DownloadSettings& settings) {
-  const PassImage pass =
-      CheckApplicationImage(type, ownFile, file, mode, personality, settings.identityCheck);
+PassResult UpdateApplication(const ComLine& line, BoardSlot board, const RequestFile& file,
+                             PersonalityChoice personality, const PassPlan& plan) {
+  const PassImage pass = CheckApplicationImage(board.type, file, personality, plan.identityCheck);
   line.console.Print(pass.output);
-  if (!pass.ready) {
-    if (pass.result != PASS_NOTHING_TO_DO) return pass.result;
-    return verify ? UPDATE_NOT_NEEDED : UPDATE_ERROR;
-  }
+  if (pass.stop) return *pass.stop;
 
-  PrintUpdating(line.console, type);
-  const unsigned result =
-      UpdateBoard(line, CODE_AREA_APPLICATION, type, number, pass.image, pass.loadAddress,
-                  mode == PERSONALITY_NEW, personality, verify, pass.revision, settings.blockSize);
+  PrintUpdating(line.console, board.type);
+  UpdatePlan update{personality.NewValue(), std::nullopt, plan.blockSize};
+  if (plan.askFirst) update.skipIfRevision = pass.revision;
+  const UpdateResult result = UpdateBoard(
+      line, board, {CodeArea::CODE_AREA_APPLICATION, pass.image, pass.loadAddress}, update);
   line.clock.SleepMs(kAfterDownloadPauseMs);
-  if (result == UPDATE_FAILED) {
-    const std::string_view name = GetBoardName(type);
+  if (result == UpdateResult::UPDATE_FAILED) {
+    const std::string_view name = GetBoardName(board.type);
     line.console.Printf("UpdateBoard %.*s failed.\n", static_cast<int>(name.size()), name.data());
   }
   return result;
 }
 
-unsigned UpdateBootCode(const ComLine& line, BoardTypeId type, std::uint8_t number, bool ownFile,
-                        std::span<const std::uint8_t> file, bool verify,
-                        const DownloadSettings& settings) {
-  const PassImage pass = CheckBootImage(ownFile, file);
+PassResult UpdateBootCode(const ComLine& line, BoardSlot board, const RequestFile& file,
+                          const PassPlan& plan) {
+  const PassImage pass = CheckBootImage(file);
   line.console.Print(pass.output);
-  if (!pass.ready) return pass.result;
+  if (pass.stop) return *pass.stop;
 
-  PrintUpdating(line.console, type);
-  const unsigned result =
-      UpdateBoard(line, CODE_AREA_BOOT, type, number, pass.image, pass.loadAddress, false,
-                  std::nullopt, verify, "", settings.blockSize);
+  PrintUpdating(line.console, board.type);
+  // Boot code carries no revision: a board asked first is compared with the empty text.
+  UpdatePlan update{std::nullopt, std::nullopt, plan.blockSize};
+  if (plan.askFirst) update.skipIfRevision.emplace();
+  const UpdateResult result =
+      UpdateBoard(line, board, {CodeArea::CODE_AREA_BOOT, pass.image, pass.loadAddress}, update);
   line.clock.SleepMs(kAfterDownloadPauseMs);
   return result;
 }

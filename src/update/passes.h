@@ -3,30 +3,34 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
+#include <variant>
 
 #include "lif/board_types.h"
 #include "serial/com_port.h"
+#include "update/image_checks.h"
+#include "update/update_board.h"
 
 namespace dl {
 
-// The settings of the run that every download of it shares.
-struct DownloadSettings {
-  bool identityCheck = true;    // the LIF's identity record is checked against the library
+// How a pass goes about one board: what the run sets for every download, and what the request
+// asks.
+struct PassPlan {
+  bool askFirst = false;  // skip the board when its version already equals the image's revision
+  IdentityCheck identityCheck = IdentityCheck::kOn;
   std::uint16_t blockSize = 0;  // 0, or the count that replaces every request's own
 };
 
-// UpdateBoard's result, or 1 when a check refused the image. When the LIF has no image for this
-// board type, the board got nothing: UPDATE_NOT_NEEDED for a request that asks first (the LIF
-// decides what such a run updates), UPDATE_ERROR for a board the operator named. `personality` is
-// this board's value, passed on to UpdateBoard.
-unsigned UpdateApplication(const ComLine& line, BoardTypeId type, std::uint8_t number, bool ownFile,
-                           std::span<const std::uint8_t> file, int mode, std::uint16_t personality,
-                           bool verify, const DownloadSettings& settings);
+// How a pass ended for one board: its checks stopped it before anything went on the line, or
+// UpdateBoard's result.
+using PassResult = std::variant<PassStop, UpdateResult>;
 
-// UpdateBoard's result, or 1 when a check refused the image.
-unsigned UpdateBootCode(const ComLine& line, BoardTypeId type, std::uint8_t number, bool ownFile,
-                        std::span<const std::uint8_t> file, bool verify,
-                        const DownloadSettings& settings);
+// `personality` is this board's, passed on to UpdateBoard as its new personality in
+// PERSONALITY_NEW.
+[[nodiscard]] PassResult UpdateApplication(const ComLine& line, BoardSlot board,
+                                           const RequestFile& file, PersonalityChoice personality,
+                                           const PassPlan& plan);
+
+[[nodiscard]] PassResult UpdateBootCode(const ComLine& line, BoardSlot board,
+                                        const RequestFile& file, const PassPlan& plan);
 
 }  // namespace dl

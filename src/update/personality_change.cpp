@@ -13,11 +13,12 @@ bool WriteAndConfirm(const ComLine& line, char letter, std::uint8_t number,
                      std::uint16_t personality) {
   Console& console = line.console;
   std::uint16_t now = 0;
-  if (WritePersonality(line, CODE_AREA_APPLICATION, personality) == PERSONALITY_WRITE_UNREACHABLE) {
+  constexpr CodeArea kArea = CodeArea::CODE_AREA_APPLICATION;
+  if (WritePersonality(line, kArea, personality) == PersonalityWrite::kUnreachable) {
     SayPersonalityUnreachable(console, letter, number);
     return false;
   }
-  if (ReadPersonality(line, CODE_AREA_APPLICATION, now) != MEM_READ_OK) {
+  if (ReadPersonality(line, kArea, now) != MemRead::kOk) {
     console.Printf("Error: Could not read the personality of board %c%d back.\n", letter, number);
     return false;
   }
@@ -30,13 +31,14 @@ bool WriteAndConfirm(const ComLine& line, char letter, std::uint8_t number,
 
 }  // namespace
 
-int ChangePersonality(const ComLine& line, BoardTypeId type, std::uint8_t number,
-                      std::uint16_t personality) {
+PersonalityChange ChangePersonality(const ComLine& line, BoardSlot board,
+                                    std::uint16_t personality) {
   Console& console = line.console;
+  const std::uint8_t number = board.number;
   char letter = ' ';
   std::uint8_t count = 0;
-  GetBoardLetter(type, letter);
-  GetBoardCount(type, count);
+  GetBoardLetter(board.type, letter);
+  GetBoardCount(board.type, count);
   if (count != 0) {
     console.Printf("Changing '%c%d' board personality to 0x%x\n", letter, number,
                    static_cast<unsigned>(personality));
@@ -44,14 +46,14 @@ int ChangePersonality(const ComLine& line, BoardTypeId type, std::uint8_t number
     console.Printf("Changing '%c' board personality to 0x%x\n", letter,
                    static_cast<unsigned>(personality));
   }
-  if (!ConnectBoard(line, type, number, kConnectLimitMs)) {
+  if (ConnectBoard(line, board.type, number, kConnectLimitMs) != ConnectAnswer::kAlive) {
     console.Printf("ChangePersonality: Cannot connect to board %c%d.\n", letter, number);
-    return 1;
+    return PersonalityChange::kNotChanged;
   }
 
   std::uint16_t current = 0;
   bool changed = false;
-  if (ReadPersonality(line, CODE_AREA_APPLICATION, current) != MEM_READ_OK) {
+  if (ReadPersonality(line, CodeArea::CODE_AREA_APPLICATION, current) != MemRead::kOk) {
     SayPersonalityUnreadable(console, letter, number);
   } else {
     console.Printf("Board personality is currently = 0x%X\n", static_cast<unsigned>(current));
@@ -63,7 +65,7 @@ int ChangePersonality(const ComLine& line, BoardTypeId type, std::uint8_t number
     }
   }
   DisconnectBoard(line, 0);  // no limit in milliseconds: a silence, or long talk, ends it
-  return changed ? 0 : 1;
+  return changed ? PersonalityChange::kChanged : PersonalityChange::kNotChanged;
 }
 
 }  // namespace dl

@@ -9,8 +9,12 @@
 
 namespace dl {
 
-// 0 when the new value was written and read back equal; 1 otherwise.
-int ChangePersonality(const ComLine& line, BoardTypeId type, std::uint8_t number,
-                      std::uint16_t personality);
+enum class PersonalityChange {
+  kChanged,     // the new value was written and read back equal
+  kNotChanged,  // the board did not answer, holds a personality already, or did not take it
+};
+
+[[nodiscard]] PersonalityChange ChangePersonality(const ComLine& line, BoardSlot board,
+                                                  std::uint16_t personality);
 
 }  // namespace dl

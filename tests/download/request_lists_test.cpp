@@ -10,36 +10,30 @@ namespace {
 TEST(IdentityValue, DigitsFillTheValueFromTheTopBitsDown) {
   struct Case {
     const char* text;
-    int result;
-    std::uint16_t value;
+    std::optional<std::uint16_t> value;
   };
+  const std::optional<std::uint16_t> kNone;
   const std::vector<Case> cases{
-      {"0xF1FF", 0, 0xF1FF}, {"0XabCd", 0, 0xABCD}, {"0xF1", 0, 0xF100}, {"0x1", 0, 0x1000},
-      {"0x000F", 0, 0x000F}, {"0x", 1, 0},          {"0x12345", 1, 0},   {"0xG1", 1, 0},
-      {"0x1G", 1, 0},        {"F1FF", 1, 0},        {"1xF", 1, 0},       {"", 1, 0},
-      {"0", 1, 0},           {"0x1 ", 1, 0},        {"00xF", 1, 0},
+      {"0xF1FF", 0xF1FF}, {"0XabCd", 0xABCD}, {"0xF1", 0xF100}, {"0x1", 0x1000}, {"0x000F", 0x000F},
+      {"0x", kNone},      {"0x12345", kNone}, {"0xG1", kNone},  {"0x1G", kNone}, {"F1FF", kNone},
+      {"1xF", kNone},     {"", kNone},        {"0", kNone},     {"0x1 ", kNone}, {"00xF", kNone},
   };
-  for (const Case& c : cases) {
-    std::uint16_t value = 0;
-    EXPECT_EQ(ParseIdentityValue(c.text, value), c.result) << c.text;
-    if (c.result == 0) {
-      EXPECT_EQ(value, c.value) << c.text;
-    }
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(ParseIdentityValue(c.text), c.value) << c.text;
 }
 
 class BoardNumberTest : public ::testing::Test {
  protected:
   // Adds an entry the way the handlers do: type set at the slot, number checked, count grown.
-  int Add(BoardTypeId type, std::string_view text) {
+  bool Add(BoardTypeId type, std::string_view text) {
     list.Adding() = BoardTarget{};
     list.Adding().boardType = type;
-    const int result = CheckBoardNumber(console, list, text);
-    if (result == 0) {
+    const bool accepted = CheckBoardNumber(console, list, text);
+    if (accepted) {
       list.Adding().boardNumber = HexDigitValue(text.front());
       ++list.count;
     }
-    return result;
+    return accepted;
   }
 
   fake::FakePlatform fake;
@@ -48,11 +42,11 @@ class BoardNumberTest : public ::testing::Test {
 };
 
 TEST_F(BoardNumberTest, AcceptsZeroToTheTypesCountAndSetsItsFlag) {
-  EXPECT_EQ(Add(BOARD_DRIVE_SLED, "6"), 0);
-  EXPECT_EQ(Add(BOARD_DRIVE_SLED, "1rest"), 0);
+  EXPECT_TRUE(Add(BOARD_DRIVE_SLED, "6"));
+  EXPECT_TRUE(Add(BOARD_DRIVE_SLED, "1rest"));
   EXPECT_TRUE(list.oneBoardRequested[BOARD_DRIVE_SLED]);
   EXPECT_FALSE(list.allBoardsRequested[BOARD_DRIVE_SLED]);
-  EXPECT_EQ(Add(BOARD_TOWER, "0"), 0);
+  EXPECT_TRUE(Add(BOARD_TOWER, "0"));
   EXPECT_TRUE(list.allBoardsRequested[BOARD_TOWER]);
   EXPECT_EQ(fake.terminal.output, "");
 }
@@ -60,22 +54,22 @@ TEST_F(BoardNumberTest, AcceptsZeroToTheTypesCountAndSetsItsFlag) {
 TEST_F(BoardNumberTest, RefusesWithTheTablesLetter) {
   for (const char* text : {"7", "g", "", "F", " "}) {
     fake.terminal.output.clear();
-    EXPECT_EQ(Add(BOARD_DRIVE_SLED, text), 1) << text;
+    EXPECT_FALSE(Add(BOARD_DRIVE_SLED, text)) << text;
     EXPECT_EQ(fake.terminal.output, "Error: Invalid board number specified for 'S' board type.\n");
   }
   fake.terminal.output.clear();
-  EXPECT_EQ(Add(BOARD_PICKER, "1"), 1);
+  EXPECT_FALSE(Add(BOARD_PICKER, "1"));
   EXPECT_EQ(fake.terminal.output, "Error: Invalid board number specified for 'P' board type.\n");
   EXPECT_EQ(list.count, 0u);
 }
 
 TEST_F(BoardNumberTest, ARepeatedSledIsReportedBeforeTheMixOfZeroAndNumbers) {
-  ASSERT_EQ(Add(BOARD_DRIVE_SLED, "3"), 0);
-  EXPECT_EQ(Add(BOARD_DRIVE_SLED, "3"), 1);
+  ASSERT_TRUE(Add(BOARD_DRIVE_SLED, "3"));
+  EXPECT_FALSE(Add(BOARD_DRIVE_SLED, "3"));
   EXPECT_EQ(fake.terminal.output,
             "Error: Board number specified more than once for 'S' board type.\n");
   fake.terminal.output.clear();
-  EXPECT_EQ(Add(BOARD_DRIVE_SLED, "0"), 1);
+  EXPECT_FALSE(Add(BOARD_DRIVE_SLED, "0"));
   EXPECT_EQ(fake.terminal.output,
             "Error: Cannot specify both '0' and other number for multi-board type 'S'.\n");
   // A failed check sets no flag.
@@ -99,11 +93,11 @@ TEST(RequestLists, StoresAFileNameOnlyWhenThereIsOne) {
   Console console(fake.terminal);
   BoardTargetList list;
   const std::string longName(300, 'n');  // no length limit of our own
-  EXPECT_EQ(StoreTargetFileName(console, list, longName), 0);
+  EXPECT_TRUE(StoreTargetFileName(console, list, longName));
   EXPECT_EQ(list.Adding().ownFile, longName);
   list.Adding() = BoardTarget{};
-  EXPECT_EQ(StoreTargetFileName(console, list, ""), 0);
-  EXPECT_EQ(StoreTargetFileName(console, list, std::nullopt), 0);
+  EXPECT_TRUE(StoreTargetFileName(console, list, ""));
+  EXPECT_TRUE(StoreTargetFileName(console, list, std::nullopt));
   EXPECT_EQ(list.Adding().ownFile, "");
 }
 

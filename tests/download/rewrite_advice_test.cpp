@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "update/image_checks.h"
-
 namespace dl::test {
 namespace {
+
+const std::optional<std::uint16_t> kNoIdentity;
 
 // The run settings the command carries over.
 struct Settings {
@@ -21,8 +21,7 @@ struct Rewrite {
   Settings settings;
   BoardTarget request;
   std::uint8_t number;
-  int mode;
-  std::uint16_t personality;
+  std::optional<std::uint16_t> newIdentity;
   std::string posix;  // as a POSIX shell takes it
   std::string cmd;    // as the Windows Command Prompt takes it
 };
@@ -51,61 +50,59 @@ TEST_P(RewriteCommandTest, NamesTheBoardAloneWithTheRunsFileAndSettingsQuotedFor
   options.lifFileName = c.settings.lif;
   options.comPort = c.settings.port;
   options.blockSize = c.settings.blockSize;
-  EXPECT_EQ(RewriteCommand(options, c.request, c.number, c.mode, c.personality,
-                           platform::CommandShell::kPosix),
-            c.posix);
-  EXPECT_EQ(RewriteCommand(options, c.request, c.number, c.mode, c.personality,
-                           platform::CommandShell::kCmd),
-            c.cmd);
+  EXPECT_EQ(
+      RewriteCommand(options, c.request, c.number, c.newIdentity, platform::CommandShell::kPosix),
+      c.posix);
+  EXPECT_EQ(
+      RewriteCommand(options, c.request, c.number, c.newIdentity, platform::CommandShell::kCmd),
+      c.cmd);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, RewriteCommandTest,
     testing::Values(
         Rewrite{"OneSledOfAllFromTheLif", WithLif("lib.lif"), Request(BOARD_DRIVE_SLED, 0), 3,
-                PERSONALITY_VERIFY, 0xF1FF, "download /F lib.lif /S3", "download /F lib.lif /S3"},
+                kNoIdentity, "download /F lib.lif /S3", "download /F lib.lif /S3"},
         Rewrite{"WithTheIdentityTheRunGaveIt", WithLif("lib.lif"), Request(BOARD_DRIVE_SLED, 0), 3,
-                PERSONALITY_NEW, 0xF0FF, "download /F lib.lif /S3 /KS30xF0FF",
-                "download /F lib.lif /S3 /KS30xF0FF"},
+                0xF0FF, "download /F lib.lif /S3 /KS30xF0FF", "download /F lib.lif /S3 /KS30xF0FF"},
         Rewrite{"SingleBoardOnAnotherPortWithABlockSize", WithLif("LIB.LIF", 12, 2048),
-                Request(BOARD_DISPLAY, 0), 0, PERSONALITY_NEW, 0xF1FF,
+                Request(BOARD_DISPLAY, 0), 0, 0xF1FF,
                 "download /C12 /G2048 /F LIB.LIF /D /KD0xF1FF",
                 "download /C12 /G2048 /F LIB.LIF /D /KD0xF1FF"},
         Rewrite{"AnAbsoluteLifIsAttachedToItsLetter", WithLif("/srv/images/lib.lif"),
-                Request(BOARD_MAIN, 0), 0, PERSONALITY_VERIFY, 0,
-                "download /F/srv/images/lib.lif /M", "download /F/srv/images/lib.lif /M"},
+                Request(BOARD_MAIN, 0), 0, kNoIdentity, "download /F/srv/images/lib.lif /M",
+                "download /F/srv/images/lib.lif /M"},
         Rewrite{"ALifWithABlankIsQuoted", WithLif("my images/lib.lif"), Request(BOARD_PICKER, 0), 0,
-                PERSONALITY_VERIFY, 0, "download /F 'my images/lib.lif' /P",
+                kNoIdentity, "download /F 'my images/lib.lif' /P",
                 "download /F \"my images/lib.lif\" /P"},
         Rewrite{"ALifInAFolderWithAnAmpersand", WithLif("C:\\R&D\\lib.lif"),
-                Request(BOARD_PICKER, 0), 0, PERSONALITY_VERIFY, 0,
-                "download /F 'C:\\R&D\\lib.lif' /P", "download /F \"C:\\R&D\\lib.lif\" /P"},
+                Request(BOARD_PICKER, 0), 0, kNoIdentity, "download /F 'C:\\R&D\\lib.lif' /P",
+                "download /F \"C:\\R&D\\lib.lif\" /P"},
         Rewrite{"AWindowsPathNeedsNoQuotesThere", WithLif("C:\\images\\lib.lif"),
-                Request(BOARD_MAIN, 0), 0, PERSONALITY_VERIFY, 0,
-                "download /F 'C:\\images\\lib.lif' /M", "download /F C:\\images\\lib.lif /M"},
+                Request(BOARD_MAIN, 0), 0, kNoIdentity, "download /F 'C:\\images\\lib.lif' /M",
+                "download /F C:\\images\\lib.lif /M"},
         Rewrite{"APercentSignExpandsNothing", WithLif("100%PATH%.lif"), Request(BOARD_MAIN, 0), 0,
-                PERSONALITY_VERIFY, 0, "download /F 100%PATH%.lif /M",
+                kNoIdentity, "download /F 100%PATH%.lif /M",
                 "download /F \"100\"^%\"PATH\"^%\".lif\" /M"},
-        Rewrite{"AQuoteOfItsOwn", WithLif("it's.lif"), Request(BOARD_MAIN, 0), 0,
-                PERSONALITY_VERIFY, 0, "download /F 'it'\\''s.lif' /M", "download /F it's.lif /M"},
+        Rewrite{"AQuoteOfItsOwn", WithLif("it's.lif"), Request(BOARD_MAIN, 0), 0, kNoIdentity,
+                "download /F 'it'\\''s.lif' /M", "download /F it's.lif /M"},
         Rewrite{"ShellCharactersOfEitherKind", WithLif("a(1);$HOME|b>c.lif"),
-                Request(BOARD_MAIN, 0), 0, PERSONALITY_VERIFY, 0,
-                "download /F 'a(1);$HOME|b>c.lif' /M", "download /F \"a(1);$HOME|b>c.lif\" /M"},
+                Request(BOARD_MAIN, 0), 0, kNoIdentity, "download /F 'a(1);$HOME|b>c.lif' /M",
+                "download /F \"a(1);$HOME|b>c.lif\" /M"},
         Rewrite{"NamesBeyondAscii", WithLif("библиотека.lif"), Request(BOARD_MAIN, 0), 0,
-                PERSONALITY_VERIFY, 0, "download /F библиотека.lif /M",
-                "download /F библиотека.lif /M"},
-        Rewrite{"AnOwnImage", WithLif(""), Request(BOARD_DRIVE_SLED, 2, "sled.img"), 2,
-                PERSONALITY_KEEP, 0, "download /S2sled.img", "download /S2sled.img"},
+                kNoIdentity, "download /F библиотека.lif /M", "download /F библиотека.lif /M"},
+        Rewrite{"AnOwnImage", WithLif(""), Request(BOARD_DRIVE_SLED, 2, "sled.img"), 2, kNoIdentity,
+                "download /S2sled.img", "download /S2sled.img"},
         Rewrite{"AnOwnImageWithABlank", WithLif("lib.lif"),
-                Request(BOARD_DRIVE_SLED, 0, "C:\\new sled.img"), 5, PERSONALITY_KEEP, 0,
+                Request(BOARD_DRIVE_SLED, 0, "C:\\new sled.img"), 5, kNoIdentity,
                 "download '/S5C:\\new sled.img'", "download \"/S5C:\\new sled.img\""},
         // A backslash right before a closing quote would escape it: doubled, it stays one.
         Rewrite{"ABackslashBeforeAPercentSign", WithLif("C:\\%x\\lib.lif"), Request(BOARD_MAIN, 0),
-                0, PERSONALITY_VERIFY, 0, "download /F 'C:\\%x\\lib.lif' /M",
+                0, kNoIdentity, "download /F 'C:\\%x\\lib.lif' /M",
                 "download /F \"C:\\\\\"^%\"x\\lib.lif\" /M"},
         Rewrite{"ControlCharactersAreShownNotSent", WithLif("li\x1b[2Jb.lif"),
-                Request(BOARD_MAIN, 0), 0, PERSONALITY_VERIFY, 0,
-                "download /F 'li\\x1B[2Jb.lif' /M", "download /F li\\x1B[2Jb.lif /M"}),
+                Request(BOARD_MAIN, 0), 0, kNoIdentity, "download /F 'li\\x1B[2Jb.lif' /M",
+                "download /F li\\x1B[2Jb.lif /M"}),
     [](const testing::TestParamInfo<Rewrite>& info) { return std::string(info.param.name); });
 
 TEST(RewriteAdvice, NamesTheBoardAndWhyItNeedsTheCommand) {

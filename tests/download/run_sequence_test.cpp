@@ -250,6 +250,36 @@ TEST(Unlearn, AMainBoardSilentAfterTheRunCommandIsRebootedByTheAttach) {
   EXPECT_EQ(run.model->Reboots(), 1);
 }
 
+// The library is rebooted for the unlearn to take effect; when it cannot be attached again the run
+// stops there, the port closed, and the closing commands are not sent a second time.
+TEST(Unlearn, ALibraryThatCannotBeAttachedAfterTheUnlearnEndsTheRunWithOne) {
+  LibraryRun run;
+  run.Set("ver_silent until_run");
+  run.Set("serial LS0005000");
+  run.Set("prefix 10");
+  run.Set("main_no_connect after_run");
+  run.Set("reboot_never_greets on");
+  const ProgramResult result = run.Run({"/F", "lib.lif", "/M"});
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_EQ(run.model->Unlearns(), 1);
+  EXPECT_TRUE(result.output.ends_with(
+      "The library will be rebooted now ...\n"
+      "Attempting to communicate with library...\n"
+      "Disconnecting from Main ...\n"
+      "Connecting to Main ...\n"
+      "Did not receive specific board ALIVE.\n"
+      "Sending reboot cmd...\n"
+      "Waiting for ALIVE message...\n"
+      "If processing does not continue after 20 seconds, cycle power on the library.\n"
+      "Command will timeout if it does not connect to library.\n"
+      "Error attaching to library\n"
+      "Please turn off library, run command again, then power on library\n"
+      "Could not reboot the library.\n"))
+      << result.output;
+  EXPECT_EQ(Occurrences(result.output, "Issuing Run command.\n"), 1u);
+  EXPECT_FALSE(run.fake.serial.isOpen);
+}
+
 // An unlearn the library does not confirm: the run goes on to its end as asked, but does not call
 // itself a success, and the log says why.
 TEST(Unlearn, AnUnconfirmedUnlearnEndsTheRunWithTwo) {

@@ -11,7 +11,7 @@ namespace {
 struct ValidationCase {
   const char* name;
   std::vector<std::string> args;
-  int result;
+  Step result;
   std::string messages;
   bool allLetters = false;
 };
@@ -39,62 +39,73 @@ const std::string kTwoApplicationImages =
 INSTANTIATE_TEST_SUITE_P(
     Requests, Validation,
     ::testing::Values(
-        ValidationCase{"NothingAtAll", {}, 1, kNoFile},
-        ValidationCase{"IdentityAloneIsNoDownload", {"/KM0x1"}, 1, kNoFile},
-        ValidationCase{"BootAloneIsNoDownload", {"/BMboot.img"}, 1, kNoFile, true},
-        ValidationCase{"LifFileAlone", {"/F", "lib.lif"}, 0, ""},
-        ValidationCase{"LifAndIdentityOnly", {"/F", "lib.lif", "/KM0xF0FF"}, 0, ""},
-        ValidationCase{"SledWithItsOwnFile", {"/S1sled.img"}, 0, ""},
+        ValidationCase{"NothingAtAll", {}, Step::kEndFailure, kNoFile},
+        ValidationCase{"IdentityAloneIsNoDownload", {"/KM0x1"}, Step::kEndFailure, kNoFile},
+        ValidationCase{"BootAloneIsNoDownload", {"/BMboot.img"}, Step::kEndFailure, kNoFile, true},
+        ValidationCase{"LifFileAlone", {"/F", "lib.lif"}, Step::kGoOn, ""},
+        ValidationCase{"LifAndIdentityOnly", {"/F", "lib.lif", "/KM0xF0FF"}, Step::kGoOn, ""},
+        ValidationCase{"SledWithItsOwnFile", {"/S1sled.img"}, Step::kGoOn, ""},
         ValidationCase{"MainNeedsAFile",
                        {"/M"},
-                       1,
+                       Step::kEndFailure,
                        "Error: No file specified for 'M' Application image download.\n"},
         ValidationCase{"EveryRequestWithoutFileIsReported",
                        {"/m", "/S1a.img", "/S2", "/D"},
-                       1,
+                       Step::kEndFailure,
                        "Error: No file specified for 'M' Application image download.\n"
                        "Error: No file specified for 'S' Application image download.\n"
                        "Error: No file specified for 'D' Application image download.\n"},
         ValidationCase{"BootRequestsAreReportedFirst",
                        {"/M", "/BS2", "/BDd.img", "/BP"},
-                       1,
+                       Step::kEndFailure,
                        "Error: No file specified for 'S' Boot image download.\n"
                        "Error: No file specified for 'P' Boot image download.\n"
                        "Error: No file specified for 'M' Application image download.\n",
                        true},
         ValidationCase{"MissingFileBeforeMissingDownload",
                        {"/M", "/KD0x1"},
-                       1,
+                       Step::kEndFailure,
                        "Error: No file specified for 'M' Application image download.\n"},
         ValidationCase{"IdentityForASledWithoutItsDownload",
                        {"/F", "lib.lif", "/S2", "/KS10xF0FF"},
-                       1,
+                       Step::kEndFailure,
                        "Error: No filename download specifier for 'S1' personality change.\n"},
         ValidationCase{"IdentityForAllSledsNeedsTheAllSledsDownload",
                        {"/F", "lib.lif", "/S2", "/KS00xF0FF"},
-                       1,
+                       Step::kEndFailure,
                        "Error: No filename download specifier for 'S' personality change.\n"},
         ValidationCase{"IdentityForABoardWithoutDownload",
                        {"/F", "lib.lif", "/M", "/KM0x1", "/KD0x1", "/KP0x1"},
-                       1,
+                       Step::kEndFailure,
                        "Error: No filename download specifier for 'D' personality change.\n"},
-        ValidationCase{
-            "StandaloneIdentityNeedsNoDownload", {"/F", "lib.lif", "/M", "/ID0x1"}, 0, "", true},
-        ValidationCase{
-            "SledsWithDifferentFiles", {"/S1a.img", "/S2b.img"}, 1, kTwoApplicationImages},
-        ValidationCase{"SledFilesEqualButForCase", {"/S1a.img", "/S2A.IMG", "/s3a.Img"}, 0, ""},
-        ValidationCase{"SledFilesDifferOnlyInLength",
-                       {"/S1" + std::string(40, 'a') + "1", "/S2" + std::string(40, 'a') + "2"},
-                       1,
+        ValidationCase{"StandaloneIdentityNeedsNoDownload",
+                       {"/F", "lib.lif", "/M", "/ID0x1"},
+                       Step::kGoOn,
+                       "",
+                       true},
+        ValidationCase{"SledsWithDifferentFiles",
+                       {"/S1a.img", "/S2b.img"},
+                       Step::kEndFailure,
                        kTwoApplicationImages},
         ValidationCase{
-            "OwnFileThenLif", {"/F", "lib.lif", "/S1a.img", "/S2"}, 1, kTwoApplicationImages},
+            "SledFilesEqualButForCase", {"/S1a.img", "/S2A.IMG", "/s3a.Img"}, Step::kGoOn, ""},
+        ValidationCase{"SledFilesDifferOnlyInLength",
+                       {"/S1" + std::string(40, 'a') + "1", "/S2" + std::string(40, 'a') + "2"},
+                       Step::kEndFailure,
+                       kTwoApplicationImages},
+        ValidationCase{"OwnFileThenLif",
+                       {"/F", "lib.lif", "/S1a.img", "/S2"},
+                       Step::kEndFailure,
+                       kTwoApplicationImages},
+        ValidationCase{"LifThenOwnFile",
+                       {"/F", "lib.lif", "/S2", "/S1a.img"},
+                       Step::kEndFailure,
+                       kTwoApplicationImages},
         ValidationCase{
-            "LifThenOwnFile", {"/F", "lib.lif", "/S2", "/S1a.img"}, 1, kTwoApplicationImages},
-        ValidationCase{"SledsAllFromTheLif", {"/F", "lib.lif", "/S2", "/S5", "/M"}, 0, ""},
+            "SledsAllFromTheLif", {"/F", "lib.lif", "/S2", "/S5", "/M"}, Step::kGoOn, ""},
         ValidationCase{"BootImagesAreCheckedBeforeApplicationImages",
                        {"/BS1a.img", "/BS2b.img", "/S1x.img", "/S2y.img"},
-                       1,
+                       Step::kEndFailure,
                        "Error: More than one boot image specified for a multi-board type.\n",
                        true}),
     [](const ::testing::TestParamInfo<ValidationCase>& info) { return info.param.name; });
@@ -102,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValidationDefaults, ALifFileAloneAsksForEveryBoardWithTheDefaultIdentities) {
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/F", "lib.lif", "/KM0xF0FF", "/KS30x1234"}), Step::kGoOn);
-  ASSERT_EQ(ValidateRequests(harness.run()), 0);
+  ASSERT_EQ(ValidateRequests(harness.run()), Step::kGoOn);
   const dl::Run& run = harness.run();
   ASSERT_EQ(run.application.count, 4u);
   ASSERT_EQ(run.identity.count, 4u);
@@ -119,7 +130,7 @@ TEST(ValidationDefaults, TwoSledIdentitiesGiveEachSledItsOwnValue) {
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/F", "lib.lif", "/S1", "/S2", "/KS10xF0FF", "/KS20xF5FF"}),
             Step::kGoOn);
-  ASSERT_EQ(ValidateRequests(harness.run()), 0);
+  ASSERT_EQ(ValidateRequests(harness.run()), Step::kGoOn);
   EXPECT_EQ(harness.run().application.count, 2u);
   EXPECT_EQ(FindIdentityForType(harness.run().identity, BOARD_DRIVE_SLED, 1),
             std::optional<std::uint16_t>(0xF0FF));

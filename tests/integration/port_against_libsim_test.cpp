@@ -54,7 +54,7 @@ TEST(PortAgainstLibsim, ConnectsToABoardAndReadsTheSerialNumber) {
   Console console(host.Get().terminal);
   std::unique_ptr<platform::SerialPort> handle;
   const ComLine line{host.Get().clock, console, handle};
-  ASSERT_EQ(OpenComPort(line, host.Get(), 1), 0);
+  ASSERT_TRUE(OpenComPort(line, host.Get(), 1));
 
   SendString(line, "CO M \r\n");
   EXPECT_EQ(WaitForKeywords(line, {"ALIVE", ">CO 0"}, 8000), 0);
@@ -63,9 +63,9 @@ TEST(PortAgainstLibsim, ConnectsToABoardAndReadsTheSerialNumber) {
   SendString(line, "ver\r\n");
   ASSERT_EQ(WaitForKeywords(line, {"Serial Number:", "Unknown command:"}, 8000), 0);
   char c = 0;
-  ASSERT_EQ(ReadNonBlank(line, c), 0);
+  ASSERT_EQ(ReadNonBlank(line, c), ReadResult::kOk);
   std::string serial(1, c);
-  while (ReadChar(line, c) == 0 && c != ' ' && c != '\r' && c != '\n')
+  while (ReadChar(line, c) == ReadResult::kOk && c != ' ' && c != '\r' && c != '\n')
     serial += c;
   EXPECT_EQ(serial, "LS0077777");
   EXPECT_EQ(WaitForKeywords(line, {"MONITOR>"}, 8000), 0);

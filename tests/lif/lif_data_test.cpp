@@ -60,7 +60,7 @@ TEST(LifEntryData, StartsAtTheDirectoryPlusTheEntryOffset) {
 
   std::span<const std::uint8_t> data;
   const LifCheck check = GetEntryData(d.file, d.header, d.first, data);
-  EXPECT_EQ(check.status, LIF_CHECK_OK);
+  EXPECT_EQ(check.status, LifCheckStatus::kOk);
   EXPECT_EQ(check.message, "");
   ASSERT_EQ(data.size(), 4u);
   EXPECT_EQ(data.data(), d.file.data() + 0x120);
@@ -71,13 +71,13 @@ TEST(LifEntryData, TheLayoutsDataIsFoundWhole) {
   const std::vector<std::uint8_t> image = Bytes({1, 2, 3, 4, 5, 6, 7});
   Decoded d = Decode(BuildLif(OneEntry(Entry(BOARD_BOOT, image))));
   std::span<const std::uint8_t> data;
-  ASSERT_EQ(GetEntryData(d.file, d.header, d.first, data).status, LIF_CHECK_OK);
+  ASSERT_EQ(GetEntryData(d.file, d.header, d.first, data).status, LifCheckStatus::kOk);
   EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), image);
   // Data that ends exactly with the file, and empty data right at its end, are whole.
   EXPECT_EQ(data.data() + data.size(), d.file.data() + d.file.size());
   d.first.offset += static_cast<std::uint32_t>(image.size());
   d.first.length = 0;
-  EXPECT_EQ(GetEntryData(d.file, d.header, d.first, data).status, LIF_CHECK_OK);
+  EXPECT_EQ(GetEntryData(d.file, d.header, d.first, data).status, LifCheckStatus::kOk);
   EXPECT_TRUE(data.empty());
 }
 
@@ -114,7 +114,7 @@ TEST(LifEntryData, DataPastTheEndOfTheFileIsRefusedWithAMessage) {
     d.first.length = c.length;
     std::span<const std::uint8_t> data = d.file;
     const LifCheck check = GetEntryData(d.file, d.header, d.first, data);
-    EXPECT_EQ(check.status, LIF_CHECK_DATA_OUTSIDE_FILE);
+    EXPECT_EQ(check.status, LifCheckStatus::kDataOutsideFile);
     EXPECT_EQ(check.message, c.message);
     EXPECT_TRUE(data.empty());
   }
@@ -125,7 +125,7 @@ TEST(LifHeaderCheck, RefusesShortHeadersAndDirectoriesPastTheEnd) {
     const char* what;
     LifDescription description;
     std::optional<std::size_t> cutTo;  // the file's size when not as built
-    int status;
+    LifCheckStatus status;
     const char* message;
   };
   LifDescription plain = OneEntry(Entry(BOARD_MAIN, Bytes({1, 2, 3, 4})));  // 100 bytes
@@ -143,20 +143,21 @@ TEST(LifHeaderCheck, RefusesShortHeadersAndDirectoriesPastTheEnd) {
   wraps.directoryOffset = 0xFFFFFFE0;
   wraps.directoryLength = 64;
   const Case cases[] = {
-      {"as built", plain, std::nullopt, LIF_CHECK_OK, ""},
-      {"directory length not a multiple of 32", oddLength, std::nullopt, LIF_CHECK_OK, ""},
-      {"empty directory at the very end", atEnd, std::nullopt, LIF_CHECK_OK, ""},
-      {"header cut short", plain, 31, LIF_CHECK_SHORT_HEADER,
+      {"as built", plain, std::nullopt, LifCheckStatus::kOk, ""},
+      {"directory length not a multiple of 32", oddLength, std::nullopt, LifCheckStatus::kOk, ""},
+      {"empty directory at the very end", atEnd, std::nullopt, LifCheckStatus::kOk, ""},
+      {"header cut short", plain, 31, LifCheckStatus::kShortHeader,
        "Error: The LIF file is shorter than its header: 31 of 32 bytes.\n"},
-      {"empty file", plain, 0, LIF_CHECK_SHORT_HEADER,
+      {"empty file", plain, 0, LifCheckStatus::kShortHeader,
        "Error: The LIF file is shorter than its header: 0 of 32 bytes.\n"},
-      {"directory too long", tooLong, std::nullopt, LIF_CHECK_DIRECTORY_OUTSIDE_FILE,
+      {"directory too long", tooLong, std::nullopt, LifCheckStatus::kDirectoryOutsideFile,
        "Error: The LIF directory reaches past the end of the file: 128 entries at file offset "
        "0x00000020, but the file holds 100 bytes.\n"},
-      {"directory starts past the end", pastEnd, std::nullopt, LIF_CHECK_DIRECTORY_OUTSIDE_FILE,
+      {"directory starts past the end", pastEnd, std::nullopt,
+       LifCheckStatus::kDirectoryOutsideFile,
        "Error: The LIF directory reaches past the end of the file: 0 entries at file offset "
        "0x00000065, but the file holds 100 bytes.\n"},
-      {"directory offset near 4 GiB", wraps, std::nullopt, LIF_CHECK_DIRECTORY_OUTSIDE_FILE,
+      {"directory offset near 4 GiB", wraps, std::nullopt, LifCheckStatus::kDirectoryOutsideFile,
        "Error: The LIF directory reaches past the end of the file: 2 entries at file offset "
        "0xffffffe0, but the file holds 100 bytes.\n"},
   };
@@ -193,7 +194,7 @@ TEST(LifIdentityRecord, HoldsHalfItsLengthOfBigEndianValues) {
     const Decoded d = Decode(BuildLif(OneEntry(identity)));
     std::vector<std::uint16_t> values{0x1234};
     const LifCheck check = GetIdentityValues(d.file, d.header, d.first, values);
-    EXPECT_EQ(check.status, LIF_CHECK_OK);
+    EXPECT_EQ(check.status, LifCheckStatus::kOk);
     EXPECT_EQ(values, c.values);
   }
 }
@@ -206,7 +207,7 @@ TEST(LifIdentityRecord, MoreThan255ValuesOrDataPastTheEndAreRefused) {
     const char* what;
     std::vector<std::uint8_t> record;
     std::optional<std::uint32_t> storedLength;
-    int status;
+    LifCheckStatus status;
     std::size_t count;
     const char* message;
   };
@@ -215,11 +216,11 @@ TEST(LifIdentityRecord, MoreThan255ValuesOrDataPastTheEndAreRefused) {
   std::vector<std::uint8_t> record255odd = record255;
   record255odd.push_back(0xAA);
   const Case cases[] = {
-      {"255 values", record255, std::nullopt, LIF_CHECK_OK, 255, ""},
-      {"255 values and an odd byte", record255odd, std::nullopt, LIF_CHECK_OK, 255, ""},
-      {"256 values", record256, std::nullopt, LIF_CHECK_IDENTITY_TOO_LONG, 0,
+      {"255 values", record255, std::nullopt, LifCheckStatus::kOk, 255, ""},
+      {"255 values and an odd byte", record255odd, std::nullopt, LifCheckStatus::kOk, 255, ""},
+      {"256 values", record256, std::nullopt, LifCheckStatus::kIdentityTooLong, 0,
        "Error: The LIF identity record holds 256 values, more than the 255 allowed.\n"},
-      {"past the end", Bytes({0xF1, 0xFF}), 3, LIF_CHECK_DATA_OUTSIDE_FILE, 0,
+      {"past the end", Bytes({0xF1, 0xFF}), 3, LifCheckStatus::kDataOutsideFile, 0,
        "Error: The data of LIF entry (identity) reaches past the end of the file: 3 bytes at file "
        "offset 0x00000060, but the file holds 98 bytes.\n"},
   };

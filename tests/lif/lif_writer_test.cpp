@@ -45,7 +45,7 @@ TEST(LifWriter, LaysOutHeaderDirectoryAndDataThatDecodeBack) {
   LifHeader header;
   const std::vector<LifDirectoryEntry> entries = DirectoryOf(file, header);
   EXPECT_EQ(DecodeLifHeader(file, header), LIF_LIBRARY_100);
-  EXPECT_EQ(CheckLifHeader(file, header).status, LIF_CHECK_OK);
+  EXPECT_EQ(CheckLifHeader(file, header).status, LifCheckStatus::kOk);
   EXPECT_EQ(header.version, 7u);
   EXPECT_EQ(header.directoryOffset, 32u);
   EXPECT_EQ(header.fileDataOffset, 32u + 4 * 32);
@@ -60,7 +60,7 @@ TEST(LifWriter, LaysOutHeaderDirectoryAndDataThatDecodeBack) {
     const LifDirectoryEntry& got = entries[i];
     EXPECT_EQ(std::string(got.name.data()), want.name);
     std::span<const std::uint8_t> data;
-    ASSERT_EQ(GetEntryData(file, header, got, data).status, LIF_CHECK_OK);
+    ASSERT_EQ(GetEntryData(file, header, got, data).status, LifCheckStatus::kOk);
     EXPECT_EQ(std::vector<std::uint8_t>(data.begin(), data.end()), want.data);
     EXPECT_EQ(got.checksum, lif::SumOfBytes(want.data));
     EXPECT_EQ(got.flashAddress, want.flashAddress);

@@ -28,7 +28,7 @@ class ConnectCommand : public ComLineTest, public ::testing::WithParamInterface<
 TEST_P(ConnectCommand, NamesTheBoardByLetterAndNumberCharacterAndAnswersTheGreeting) {
   peer.Send("CO x\r\nALIVE\r\nMONITOR>");
   Open();
-  EXPECT_TRUE(ConnectBoard(line, GetParam().type, GetParam().number, 40000));
+  EXPECT_EQ(ConnectBoard(line, GetParam().type, GetParam().number, 40000), ConnectAnswer::kAlive);
   EXPECT_EQ(fake.serial.written, std::string(GetParam().command) + "\r\n\r\n");
   EXPECT_EQ(fake.terminal.output, "Received specific board ALIVE. \n");
 }
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, ConnectCommand,
 TEST_F(BoardConnect, ARefusalEndsTheWaitAtOnce) {
   peer.Send("No answer from board S4\r\n>CO 0\r\nALIVE\r\n", 1000);
   Open();
-  EXPECT_FALSE(ConnectBoard(line, BOARD_DRIVE_SLED, 4, 40000));
+  EXPECT_EQ(ConnectBoard(line, BOARD_DRIVE_SLED, 4, 40000), ConnectAnswer::kRefused);
   EXPECT_EQ(NowMs(), 1000);
   EXPECT_EQ(fake.serial.written, "CO S4\r\n");
   EXPECT_EQ(fake.terminal.output, "Did not receive specific board ALIVE.\n");
@@ -54,7 +54,7 @@ TEST_F(BoardConnect, ARefusalEndsTheWaitAtOnce) {
 
 TEST_F(BoardConnect, ASilentBoardIsGivenUpWhenACharacterReadTimesOut) {
   Open();
-  EXPECT_FALSE(ConnectBoard(line, BOARD_MAIN, 0, 40000));
+  EXPECT_EQ(ConnectBoard(line, BOARD_MAIN, 0, 40000), ConnectAnswer::kSilent);
   // Two empty read requests of the port's 6 seconds with their pauses: after the first the
   // clock has ticked only 6 whole seconds, which is not yet past the character limit.
   EXPECT_EQ(NowMs(), 13000);
@@ -65,7 +65,7 @@ TEST_F(BoardConnect, TextWithoutTheGreetingEndsTheWaitOnceTheLimitHasPassed) {
   for (int i = 0; i < 600; ++i)
     peer.Send("booting...\r\n", 100);
   Open();
-  EXPECT_FALSE(ConnectBoard(line, BOARD_DISPLAY, 0, 40000));
+  EXPECT_EQ(ConnectBoard(line, BOARD_DISPLAY, 0, 40000), ConnectAnswer::kSilent);
   // Whole clock seconds: the limit has passed once 41 of them have ticked.
   EXPECT_GE(NowMs(), 41000);
   EXPECT_LT(NowMs(), 42000);
@@ -148,10 +148,10 @@ TEST_F(BoardConnect, RebootGivesUpWhenTheLibraryChattersPastItsLimit) {
 TEST_F(BoardConnect, RetryOnceWaitsAndPrintsAnEmptyLineOnlyTheFirstTime) {
   Open();
   std::uint16_t counter = 0;
-  EXPECT_EQ(RetryOnce(line, counter), RETRY_NOW);
+  EXPECT_EQ(RetryOnce(line, counter), Retry::kNow);
   EXPECT_EQ(fake.clock.sleeps, std::vector<std::uint32_t>{6000});
   EXPECT_EQ(fake.terminal.output, "\n");
-  EXPECT_EQ(RetryOnce(line, counter), RETRY_USED_UP);
+  EXPECT_EQ(RetryOnce(line, counter), Retry::kUsedUp);
   EXPECT_EQ(fake.clock.sleeps, std::vector<std::uint32_t>{6000});
   EXPECT_EQ(fake.terminal.output, "\n");
 }

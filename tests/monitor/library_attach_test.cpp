@@ -17,7 +17,7 @@ class Attach : public SimLineTest, public ::testing::WithParamInterface<bool> {}
 
 TEST_P(Attach, AMainBoardThatAnswersIsAttachedWithoutAReboot) {
   Start({EchoSetting(GetParam())});
-  EXPECT_EQ(AttachLibrary(line), 0);
+  EXPECT_EQ(AttachLibrary(line), AttachResult::kAttached);
   EXPECT_EQ(TakeOutput(), std::string(kAttachStart) + "Received specific board ALIVE. \n");
   EXPECT_EQ(TakeWritten(), "CO 0\r\n\r\n\r\nCO M \r\n\r\n\r\n");
   EXPECT_EQ(fake.serial.timeouts, (std::vector<std::uint32_t>{6000, 60000}));
@@ -27,7 +27,7 @@ TEST_P(Attach, AMainBoardThatAnswersIsAttachedWithoutAReboot) {
 
 TEST_P(Attach, AQuietMainBoardGetsTheLibraryRestarted) {
   Start({EchoSetting(GetParam()), "main_no_connect until_reboot"});
-  EXPECT_EQ(AttachLibrary(line), 0);
+  EXPECT_EQ(AttachLibrary(line), AttachResult::kAttached);
   EXPECT_EQ(TakeOutput(), std::string(kAttachStart) +
                               "Did not receive specific board ALIVE.\n"
                               "Sending reboot cmd...\n"
@@ -44,7 +44,7 @@ TEST_P(Attach, AQuietMainBoardGetsTheLibraryRestarted) {
 
 TEST_P(Attach, ALibraryThatNeverGreetsAgainFailsTheAttach) {
   Start({EchoSetting(GetParam()), "main_no_connect always", "reboot_never_greets on"});
-  EXPECT_EQ(AttachLibrary(line), 1);
+  EXPECT_EQ(AttachLibrary(line), AttachResult::kFailed);
   const std::string output = TakeOutput();
   EXPECT_TRUE(
       output.ends_with("Command will timeout if it does not connect to library.\n"

@@ -13,7 +13,7 @@ class Unlearning : public SimLineTest, public ::testing::WithParamInterface<bool
 
 TEST_P(Unlearning, ALibraryThatAnswersIsToldSoAndCounted) {
   Start({EchoSetting(GetParam())});
-  EXPECT_EQ(Unlearn(line), 0);
+  EXPECT_EQ(Unlearn(line), UnlearnAnswer::kConfirmed);
   EXPECT_EQ(TakeOutput(), "Performing unlearn command.\nGot expected unlearn response.\n");
   EXPECT_EQ(TakeWritten(), "unlearn\r\n\r\n\r\n");
   EXPECT_EQ(model->Unlearns(), 1);
@@ -28,7 +28,7 @@ using LibraryCommands = ComLineTest;
 
 TEST_F(LibraryCommands, AnUnansweredUnlearnFailsWithinItsLimit) {
   Open();
-  EXPECT_EQ(Unlearn(line), 1);
+  EXPECT_EQ(Unlearn(line), UnlearnAnswer::kUnanswered);
   EXPECT_EQ(fake.terminal.output,
             "Performing unlearn command.\n"
             "Timed out, did not get expected unlearn response.\n");
@@ -38,7 +38,7 @@ TEST_F(LibraryCommands, AnUnansweredUnlearnFailsWithinItsLimit) {
 TEST_F(LibraryCommands, AnUnlearnWithoutItsPromptStillCountsAndLeavesTheLineOpen) {
   peer.Send("Resetting learned positions... done\r\n");
   Open();
-  EXPECT_EQ(Unlearn(line), 0);
+  EXPECT_EQ(Unlearn(line), UnlearnAnswer::kConfirmed);
   EXPECT_EQ(fake.terminal.output,
             "Performing unlearn command.\n"
             "Got expected unlearn response.\n"

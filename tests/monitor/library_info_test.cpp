@@ -10,13 +10,15 @@
 namespace dl::test {
 namespace {
 
+using enum UnlearnState;
+
 struct DecisionCase {
   const char* name;
   const char* serialNumber;
   const char* prefix;
   UnlearnState before;
   UnlearnState after;
-  int result;
+  UnlearnReason reason;
   const char* output;
 };
 
@@ -31,35 +33,42 @@ TEST_P(UnlearnDecision, FollowsTheSerialNumbersTailAndThePrefix) {
   fake::FakeTerminal terminal;
   Console console(terminal);
   UnlearnState state = c.before;
-  EXPECT_EQ(DecideUnlearn(console, c.serialNumber, c.prefix, state), c.result);
+  EXPECT_EQ(DecideUnlearn(console, c.serialNumber, c.prefix, state), c.reason);
   EXPECT_EQ(state, c.after);
   EXPECT_EQ(terminal.output, c.output);
 }
 
+using enum UnlearnReason;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, UnlearnDecision,
     ::testing::Values(
-        DecisionCase{"AboveThreshold", "LS0011687", "", UNLEARN_UNKNOWN, UNLEARN_NOT_REQUIRED, 2,
-                     ""},
-        DecisionCase{"ThresholdItself", "LS0011686", "", UNLEARN_UNKNOWN, UNLEARN_UNDECIDED, 2, ""},
-        DecisionCase{"FiveZerosKeepTheState", "LS0000000", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN, 2,
-                     ""},
+        DecisionCase{"AboveThreshold", "LS0011687", "", UNLEARN_UNKNOWN, UNLEARN_NOT_REQUIRED,
+                     kSerialAboveThreshold, ""},
+        DecisionCase{"ThresholdItself", "LS0011686", "", UNLEARN_UNKNOWN, UNLEARN_UNDECIDED,
+                     kSerialUpToThreshold, ""},
+        DecisionCase{"FiveZerosKeepTheState", "LS0000000", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN,
+                     kNoNumberInSerial, ""},
         DecisionCase{"FiveLettersKeepTheState", "12ABCDE", "", UNLEARN_UNDECIDED, UNLEARN_UNDECIDED,
-                     2, ""},
-        DecisionCase{"DigitsThenLetters", "XX12ABC", "", UNLEARN_UNKNOWN, UNLEARN_UNDECIDED, 2, ""},
-        DecisionCase{"FourCharacters", "1234", "", UNLEARN_UNKNOWN, UNLEARN_BAD_SERIAL, 2,
-                     "Invalid serial number 1234\n"},
+                     kNoNumberInSerial, ""},
+        DecisionCase{"DigitsThenLetters", "XX12ABC", "", UNLEARN_UNKNOWN, UNLEARN_UNDECIDED,
+                     kSerialUpToThreshold, ""},
+        DecisionCase{"FourCharacters", "1234", "", UNLEARN_UNKNOWN, UNLEARN_BAD_SERIAL,
+                     kShortSerialNumber, "Invalid serial number 1234\n"},
         DecisionCase{"Prefix10MakesUndecidedRequired", "LS0005000", "10", UNLEARN_UNKNOWN,
-                     UNLEARN_REQUIRED, 0, ""},
+                     UNLEARN_REQUIRED, kPrefix10, ""},
         DecisionCase{"Prefix10LeavesNotRequired", "LS0099999", "10", UNLEARN_UNKNOWN,
-                     UNLEARN_NOT_REQUIRED, 0, ""},
+                     UNLEARN_NOT_REQUIRED, kSerialAboveThreshold, ""},
+        DecisionCase{"Prefix10LeavesABadSerial", "1234", "10", UNLEARN_UNKNOWN, UNLEARN_BAD_SERIAL,
+                     kShortSerialNumber, "Invalid serial number 1234\n"},
         DecisionCase{"PrefixB0ChangesNothing", "LS0005000", "B0", UNLEARN_UNKNOWN,
-                     UNLEARN_UNDECIDED, 0, ""},
+                     UNLEARN_UNDECIDED, kSerialUpToThreshold, ""},
         DecisionCase{"OtherPrefixOverridesABadSerial", "1234", "7Z", UNLEARN_UNKNOWN,
-                     UNLEARN_NOT_REQUIRED, 0, "Invalid serial number 1234\n"},
-        DecisionCase{"NoSerialNumber", "", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN, 1, ""},
-        DecisionCase{"NoSerialNumberButAPrefix", "", "7Z", UNLEARN_UNKNOWN, UNLEARN_NOT_REQUIRED, 0,
-                     ""}),
+                     UNLEARN_NOT_REQUIRED, kOtherPrefix, "Invalid serial number 1234\n"},
+        DecisionCase{"NoSerialNumber", "", "", UNLEARN_UNKNOWN, UNLEARN_UNKNOWN, kNoSerialNumber,
+                     ""},
+        DecisionCase{"NoSerialNumberButAPrefix", "", "7Z", UNLEARN_UNKNOWN, UNLEARN_NOT_REQUIRED,
+                     kOtherPrefix, ""}),
     [](const ::testing::TestParamInfo<DecisionCase>& info) { return info.param.name; });
 
 // Once the library's identity is known, only an undecided state changes: to required for the
@@ -82,7 +91,7 @@ TEST(UnlearnSettlement, OnlyAnUndecidedStateIsSettledByTheIdentity) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SettleUnlearn(c.before, c.identity), c.after)
-        << "state " << c.before << ", identity " << c.identity;
+        << "state " << static_cast<int>(c.before) << ", identity " << c.identity;
   }
 }
 
@@ -93,7 +102,7 @@ TEST_P(VersionQuery, ReadsTheSerialNumberAndPrefixAndAnswersEveryKeyword) {
   std::string serialNumber;
   std::string prefix;
   UnlearnState state = UNLEARN_UNKNOWN;
-  EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), LIBRARY_INFO_WITH_PREFIX);
+  EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), LibraryInfo::kWithPrefix);
   EXPECT_EQ(serialNumber, "LS0012345");
   EXPECT_EQ(prefix, "B0");
   EXPECT_EQ(state, UNLEARN_NOT_REQUIRED);
@@ -106,7 +115,7 @@ TEST_P(VersionQuery, AMonitorWithoutVerIsAskedForItsErrorLog) {
   std::string serialNumber;
   std::string prefix;
   UnlearnState state = UNLEARN_UNKNOWN;
-  EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), LIBRARY_INFO_SERIAL_ONLY);
+  EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), LibraryInfo::kSerialOnly);
   EXPECT_EQ(serialNumber, "LS0005000");
   EXPECT_EQ(prefix, "");
   EXPECT_EQ(state, UNLEARN_UNDECIDED) << "without a prefix the decision waits for the end";
@@ -119,80 +128,30 @@ INSTANTIATE_TEST_SUITE_P(Echo, VersionQuery, ::testing::Bool(),
                            return info.param ? "WithEcho" : "WithoutEcho";
                          });
 
-struct BrokenReplyCase {
+// A version reply that breaks off, or holds a NUL: what came whole is kept (a monitor's texts end
+// at a NUL), what did not is said, and the result and the decision follow from what was kept.
+struct ReplyCase {
   const char* name;
-  const char* reply;  // then the line falls silent
+  std::string reply;  // then the line falls silent
   const char* serialNumber;
   const char* prefix;
-  const char* output;
-};
-
-void PrintTo(const BrokenReplyCase& c, std::ostream* out) {
-  *out << c.name;
-}
-
-class BrokenVersionReply : public ComLineTest,
-                           public ::testing::WithParamInterface<BrokenReplyCase> {};
-
-TEST_P(BrokenVersionReply, KeepsWhatCameWholeAndSaysWhatDidNot) {
-  const BrokenReplyCase& c = GetParam();
-  peer.Send(c.reply);
-  Open();
-  std::string serialNumber = "old";
-  std::string prefix = "old";
-  UnlearnState state = UNLEARN_UNKNOWN;
-  GetLibraryInfo(line, serialNumber, prefix, state);
-  EXPECT_EQ(serialNumber, c.serialNumber);
-  EXPECT_EQ(prefix, c.prefix);
-  EXPECT_EQ(fake.terminal.output, c.output);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Replies, BrokenVersionReply,
-    ::testing::Values(
-        BrokenReplyCase{"Nothing", "", "", "", ""},
-        BrokenReplyCase{"SerialNumberCutShort", "Serial Number: LS00", "", "", ""},
-        BrokenReplyCase{"NoDisplayLine", "Serial Number: LS0012345\r\nMAIN: 5.03\r\n", "LS0012345",
-                        "", "Timed out - did not get Personality.\n"},
-        BrokenReplyCase{"NoHexPrefix", "Serial Number: LS0012345\r\nDISPLAY:  10 5.03\r\n",
-                        "LS0012345", "", "Timed out - did not get 0x keyword.\n"},
-        BrokenReplyCase{"PrefixCutShort", "Serial Number: LS0012345\r\nDISPLAY:  0x1", "LS0012345",
-                        "", ""},
-        BrokenReplyCase{"NoPromptAtTheEnd",
-                        "Serial Number: LS0012345\r\nDISPLAY:  0x10  5.03\r\nnothing more\r\n",
-                        "LS0012345", "10", "Timed out - did not get Monitor keyword.\n"},
-        BrokenReplyCase{"LongSerialNumberKeepsFourteen",
-                        "Serial Number: ABCDEFGHIJKLMNOPQRS\r\nDISPLAY:  0x10\r\nMONITOR>",
-                        "ABCDEFGHIJKLMN", "10", ""},
-        BrokenReplyCase{"RejectedVerWithoutPrompt", "Unknown command: ver\r\n", "", "",
-                        "Timed out - did not get Monitor keyword.\n"},
-        BrokenReplyCase{"ErrorLogWithoutSerialNumber", "Unknown command: ver\r\nMONITOR>", "", "",
-                        "Got Monitor keyword.\n"}),
-    [](const ::testing::TestParamInfo<BrokenReplyCase>& info) { return info.param.name; });
-
-// The monitor's texts end at a NUL: what follows one on the line is not part of them.
-struct NulCase {
-  const char* name;
-  std::string reply;
-  const char* serialNumber;
-  const char* prefix;
-  int result;
+  LibraryInfo result;
   UnlearnState state;
   const char* output;
 };
 
-void PrintTo(const NulCase& c, std::ostream* out) {
+void PrintTo(const ReplyCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-class VersionReplyWithNul : public ComLineTest, public ::testing::WithParamInterface<NulCase> {};
+class VersionReply : public ComLineTest, public ::testing::WithParamInterface<ReplyCase> {};
 
-TEST_P(VersionReplyWithNul, EndsTheSerialNumberAndThePrefixThere) {
-  const NulCase& c = GetParam();
+TEST_P(VersionReply, KeepsWhatCameWholeAndSaysWhatDidNot) {
+  const ReplyCase& c = GetParam();
   peer.Send(c.reply);
   Open();
-  std::string serialNumber;
-  std::string prefix;
+  std::string serialNumber = "old";
+  std::string prefix = "old";
   UnlearnState state = UNLEARN_UNKNOWN;
   EXPECT_EQ(GetLibraryInfo(line, serialNumber, prefix, state), c.result);
   EXPECT_EQ(serialNumber, c.serialNumber);
@@ -202,20 +161,41 @@ TEST_P(VersionReplyWithNul, EndsTheSerialNumberAndThePrefixThere) {
 }
 
 using namespace std::string_literals;
+using enum LibraryInfo;
 
 INSTANTIATE_TEST_SUITE_P(
-    Replies, VersionReplyWithNul,
-    ::testing::Values(NulCase{"InsideBoth",
-                              "Serial Number: LS00\0"
-                              "12345\r\nDISPLAY:  0x1\0\r\nMONITOR>"s,
-                              "LS00", "1", LIBRARY_INFO_WITH_PREFIX, UNLEARN_NOT_REQUIRED,
-                              "Invalid serial number LS00\n"},
-                      // An empty serial number decides nothing, and an empty prefix neither.
-                      NulCase{"FirstOfBoth",
-                              "Serial Number: \0LS0005000\r\nDISPLAY:  0x\0"
-                              "0\r\nMONITOR>"s,
-                              "", "", LIBRARY_INFO_NO_SERIAL, UNLEARN_UNKNOWN, ""}),
-    [](const ::testing::TestParamInfo<NulCase>& info) { return info.param.name; });
+    Replies, VersionReply,
+    ::testing::Values(
+        ReplyCase{"Nothing", "", "", "", kNoSerial, UNLEARN_UNKNOWN, ""},
+        ReplyCase{"SerialNumberCutShort", "Serial Number: LS00", "", "", kNoSerial, UNLEARN_UNKNOWN,
+                  ""},
+        ReplyCase{"NoDisplayLine", "Serial Number: LS0012345\r\nMAIN: 5.03\r\n", "LS0012345", "",
+                  kSerialOnly, UNLEARN_NOT_REQUIRED, "Timed out - did not get Personality.\n"},
+        ReplyCase{"NoHexPrefix", "Serial Number: LS0005000\r\nDISPLAY:  10 5.03\r\n", "LS0005000",
+                  "", kSerialOnly, UNLEARN_UNDECIDED, "Timed out - did not get 0x keyword.\n"},
+        ReplyCase{"PrefixCutShort", "Serial Number: LS0005000\r\nDISPLAY:  0x1", "LS0005000", "",
+                  kSerialOnly, UNLEARN_UNDECIDED, ""},
+        ReplyCase{"NoPromptAtTheEnd",
+                  "Serial Number: LS0005000\r\nDISPLAY:  0x10  5.03\r\nnothing more\r\n",
+                  "LS0005000", "10", kWithPrefix, UNLEARN_REQUIRED,
+                  "Timed out - did not get Monitor keyword.\n"},
+        ReplyCase{"LongSerialNumberKeepsFourteen",
+                  "Serial Number: ABCDEFGHIJKLMNOPQRS\r\nDISPLAY:  0x10\r\nMONITOR>",
+                  "ABCDEFGHIJKLMN", "10", kWithPrefix, UNLEARN_UNKNOWN, ""},
+        ReplyCase{"RejectedVerWithoutPrompt", "Unknown command: ver\r\n", "", "", kNoSerial,
+                  UNLEARN_UNKNOWN, "Timed out - did not get Monitor keyword.\n"},
+        ReplyCase{"ErrorLogWithoutSerialNumber", "Unknown command: ver\r\nMONITOR>", "", "",
+                  kNoSerial, UNLEARN_UNKNOWN, "Got Monitor keyword.\n"},
+        ReplyCase{"NulInsideBoth",
+                  "Serial Number: LS00\0"
+                  "12345\r\nDISPLAY:  0x1\0\r\nMONITOR>"s,
+                  "LS00", "1", kWithPrefix, UNLEARN_NOT_REQUIRED, "Invalid serial number LS00\n"},
+        // An empty serial number decides nothing, and an empty prefix neither.
+        ReplyCase{"NulFirstInBoth",
+                  "Serial Number: \0LS0005000\r\nDISPLAY:  0x\0"
+                  "0\r\nMONITOR>"s,
+                  "", "", kNoSerial, UNLEARN_UNKNOWN, ""}),
+    [](const ::testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 // Each wait of the version query, and the blanks in front of the serial number, against a reply
 // that talks on without what it waits for: at its limit the query goes on; one character more
@@ -248,9 +228,19 @@ TEST_P(TalkativeVersionReply, EachWaitEndsAtItsTalkLimitAsItsTimeOutDoes) {
   EXPECT_EQ(NowMs(), 0);
 }
 
-// `n` characters that begin no keyword, up to the talk limit less `less` (plus `more`).
-std::string Talk(std::size_t less, std::size_t more = 0) {
-  return std::string(kVersionReplyTalkLimit - less + more, 'x');
+// What each wait of the version query hears out, as its bound is reasoned: an honest reply (the
+// banner, the serial number and a line per board) is under 1 KiB, and a wait listens to sixteen
+// times that. A lower bound would cut a slow library's honest reply off.
+constexpr std::size_t kHeardOut = 16 * 1024;
+static_assert(kVersionReplyTalkLimit >= kHeardOut);
+
+// Characters that begin no keyword: as many as a wait hears out, less `less`; or one more than its
+// limit lets through, less `less`.
+std::string Talk(std::size_t less) {
+  return std::string(kHeardOut - less, 'x');
+}
+std::string TalkPast(std::size_t less) {
+  return std::string(kVersionReplyTalkLimit - less + 1, 'x');
 }
 
 const std::string kDisplayLine = "DISPLAY:  0x10\r\n";
@@ -261,9 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
         TalkativeReplyCase{"SerialNumberKeywordAtTheLimit",
                            Talk(14) + "Serial Number: LS0012345\r\n" + kDisplayLine + "MONITOR>",
                            "LS0012345", "10", ""},
-        TalkativeReplyCase{"SerialNumberKeywordPastIt",
-                           Talk(14, 1) + "Serial Number: LS0012345\r\n" + kDisplayLine + "MONITOR>",
-                           "", "", ""},
+        TalkativeReplyCase{
+            "SerialNumberKeywordPastIt",
+            TalkPast(14) + "Serial Number: LS0012345\r\n" + kDisplayLine + "MONITOR>", "", "", ""},
         TalkativeReplyCase{"BlanksBeforeTheSerialNumberAtTheLimit",
                            "Serial Number:" + std::string(kLongestBlankRun, ' ') + "LS0012345\r\n" +
                                kDisplayLine + "MONITOR>",
@@ -276,19 +266,20 @@ INSTANTIATE_TEST_SUITE_P(
                            "Serial Number: LS0012345\r\n" + Talk(8) + kDisplayLine + "MONITOR>",
                            "LS0012345", "10", ""},
         TalkativeReplyCase{"DisplayPastIt",
-                           "Serial Number: LS0012345\r\n" + Talk(8, 1) + kDisplayLine + "MONITOR>",
+                           "Serial Number: LS0012345\r\n" + TalkPast(8) + kDisplayLine + "MONITOR>",
                            "LS0012345", "", "Timed out - did not get Personality.\n"},
         TalkativeReplyCase{"HexPrefixAtTheLimit",
                            "Serial Number: LS0012345\r\nDISPLAY:" + Talk(2) + "0x10\r\nMONITOR>",
                            "LS0012345", "10", ""},
-        TalkativeReplyCase{"HexPrefixPastIt",
-                           "Serial Number: LS0012345\r\nDISPLAY:" + Talk(2, 1) + "0x10\r\nMONITOR>",
-                           "LS0012345", "", "Timed out - did not get 0x keyword.\n"},
+        TalkativeReplyCase{
+            "HexPrefixPastIt",
+            "Serial Number: LS0012345\r\nDISPLAY:" + TalkPast(2) + "0x10\r\nMONITOR>", "LS0012345",
+            "", "Timed out - did not get 0x keyword.\n"},
         TalkativeReplyCase{"PromptAtTheLimit",
                            "Serial Number: LS0012345\r\n" + kDisplayLine + Talk(8) + "MONITOR>",
                            "LS0012345", "10", ""},
         TalkativeReplyCase{"PromptPastIt",
-                           "Serial Number: LS0012345\r\n" + kDisplayLine + Talk(8, 1) + "MONITOR>",
+                           "Serial Number: LS0012345\r\n" + kDisplayLine + TalkPast(8) + "MONITOR>",
                            "LS0012345", "10", "Timed out - did not get Monitor keyword.\n"},
         // " ver\r\n" is left of the rejection's line when the wait for the prompt begins.
         TalkativeReplyCase{
@@ -296,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Unknown command: ver\r\n" + Talk(14) + "MONITOR>Serial Number: LS0005000\r\nMONITOR>",
             "LS0005000", "", "Got Monitor keyword.\n"},
         TalkativeReplyCase{"PromptAfterARejectedVerPastIt",
-                           "Unknown command: ver\r\n" + Talk(14, 1) +
+                           "Unknown command: ver\r\n" + TalkPast(14) +
                                "MONITOR>Serial Number: LS0005000\r\nMONITOR>",
                            "", "", "Timed out - did not get Monitor keyword.\n"},
         TalkativeReplyCase{
@@ -304,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Unknown command: ver\r\nMONITOR>" + Talk(14) + "Serial Number: LS0005000\r\nMONITOR>",
             "LS0005000", "", "Got Monitor keyword.\n"},
         TalkativeReplyCase{"ErrorLogSerialNumberPastIt",
-                           "Unknown command: ver\r\nMONITOR>" + Talk(14, 1) +
+                           "Unknown command: ver\r\nMONITOR>" + TalkPast(14) +
                                "Serial Number: LS0005000\r\nMONITOR>",
                            "", "", "Got Monitor keyword.\n"}),
     [](const ::testing::TestParamInfo<TalkativeReplyCase>& info) { return info.param.name; });

@@ -11,6 +11,8 @@
 namespace dl::test {
 namespace {
 
+using enum CodeArea;
+
 using MemoryReadMode = ComLineTest;
 
 // The board echoes the first read command and then says nothing more.
@@ -22,7 +24,7 @@ TEST_F(MemoryReadMode, ADownloadAsksForEveryByteOfAWordAndReadsEachEcho) {
   EchoThenSilence(peer);
   Open();
   std::uint32_t value = 0;
-  EXPECT_EQ(ReadMemWord(line, 0x10120, value), MEM_READ_FAILED);
+  EXPECT_EQ(ReadMemWord(line, 0x10120, value), MemRead::kFailed);
   EXPECT_EQ(fake.serial.written, "RB 10123 \r\nRB 10122 \r\nRB 10121 \r\nRB 10120 \r\n");
 }
 
@@ -31,7 +33,7 @@ TEST_F(MemoryReadMode, ASurveyStopsAtTheFirstByteThatDoesNotCome) {
   Open();
   std::uint32_t value = 0;
   const long long start = NowMs();
-  EXPECT_EQ(ReadMemWord(line, 0x10120, value, MemReadMode::kStopAtFailure), MEM_READ_FAILED);
+  EXPECT_EQ(ReadMemWord(line, 0x10120, value, MemReadMode::kStopAtFailure), MemRead::kFailed);
   EXPECT_EQ(fake.serial.written, "RB 10123 \r\n");
   EXPECT_LE(NowMs() - start, 14000) << "one character time limit at the port's 6 s";
 
@@ -41,7 +43,7 @@ TEST_F(MemoryReadMode, ASurveyStopsAtTheFirstByteThatDoesNotCome) {
   std::uint8_t byte = 0;
   const std::size_t written = fake.serial.written.size();
   const std::size_t reads = static_cast<std::size_t>(fake.serial.reads);
-  EXPECT_EQ(ReadMemByte(line, 0x4120, byte, MemReadMode::kStopAtFailure), MEM_READ_FAILED);
+  EXPECT_EQ(ReadMemByte(line, 0x4120, byte, MemReadMode::kStopAtFailure), MemRead::kFailed);
   EXPECT_EQ(fake.serial.written.substr(written), "RB 4120 \r\n");
   const std::size_t oneWait = static_cast<std::size_t>(fake.serial.reads) - reads;
   EXPECT_LE(oneWait, 3u) << "one wait's read requests, none for an echo";
@@ -52,10 +54,10 @@ TEST_F(MemoryReadMode, ASurveysVersionAndPersonalityReadsStopToo) {
   Open();
   std::string text;
   EXPECT_EQ(ReadVersionText(line, CODE_AREA_APPLICATION, text, MemReadMode::kStopAtFailure),
-            MEM_READ_FAILED);
+            MemRead::kFailed);
   std::uint16_t personality = 0;
   EXPECT_EQ(ReadPersonality(line, CODE_AREA_APPLICATION, personality, MemReadMode::kStopAtFailure),
-            MEM_READ_FAILED);
+            MemRead::kFailed);
   EXPECT_EQ(fake.serial.written, "RB 10123 \r\nRB 10123 \r\n") << "one read each";
 }
 

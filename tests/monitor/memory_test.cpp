@@ -11,6 +11,8 @@
 namespace dl::test {
 namespace {
 
+using enum CodeArea;
+
 using MemoryCommands = ComLineTest;
 
 // The reply of a monitor that echoes "RB <address> " after its prompt, then says the value.
@@ -22,7 +24,7 @@ TEST_F(MemoryCommands, ReadsAByteFromTheReplyThatEchoesItsAddress) {
   peer.Send(ReadReply("10120", "2a"));
   Open();
   std::uint8_t value = 0;
-  EXPECT_EQ(ReadMemByte(line, 0x10120, value), MEM_READ_OK);
+  EXPECT_EQ(ReadMemByte(line, 0x10120, value), MemRead::kOk);
   EXPECT_EQ(value, 0x2A);
   EXPECT_EQ(fake.serial.written, "RB 10120 \r\n");
   EXPECT_EQ(fake.terminal.output, "");
@@ -44,7 +46,7 @@ TEST_P(BrokenRead, IsReportedAsFailed) {
   peer.Send(GetParam().reply);
   Open();
   std::uint8_t value = 0;
-  EXPECT_EQ(ReadMemByte(line, 0x10120, value), MEM_READ_FAILED);
+  EXPECT_EQ(ReadMemByte(line, 0x10120, value), MemRead::kFailed);
   EXPECT_EQ(fake.terminal.output, GetParam().output);
 }
 
@@ -67,7 +69,7 @@ TEST_F(MemoryCommands, AWordIsReadFromItsHighestByteDownAndItsBytesAreLittleEndi
             ReadReply("10120", "20"));
   Open();
   std::uint32_t word = 0;
-  EXPECT_EQ(ReadMemWord(line, 0x10120, word), MEM_READ_OK);
+  EXPECT_EQ(ReadMemWord(line, 0x10120, word), MemRead::kOk);
   EXPECT_EQ(word, 0x10120u);
   EXPECT_EQ(fake.serial.written, "RB 10123 \r\nRB 10122 \r\nRB 10121 \r\nRB 10120 \r\n");
 }
@@ -77,7 +79,7 @@ TEST_F(MemoryCommands, AWordGoesOnPastAWrongEchoButFails) {
             ReadReply("10120", "20"));
   Open();
   std::uint32_t word = 0;
-  EXPECT_EQ(ReadMemWord(line, 0x10120, word), MEM_READ_FAILED);
+  EXPECT_EQ(ReadMemWord(line, 0x10120, word), MemRead::kFailed);
   EXPECT_EQ(fake.serial.written, "RB 10123 \r\nRB 10122 \r\nRB 10121 \r\nRB 10120 \r\n");
   EXPECT_EQ(fake.terminal.output, "Wrong address\n");
 }
@@ -85,8 +87,8 @@ TEST_F(MemoryCommands, AWordGoesOnPastAWrongEchoButFails) {
 TEST_F(MemoryCommands, WritesAByteInLowerCaseHexWithoutLeadingZeros) {
   peer.Send("MONITOR>WF 101a0 f1 \r\nMONITOR>WF 101a1 0 \r\n");
   Open();
-  EXPECT_EQ(WriteMemByte(line, 0x101A0, 0xF1), 0);
-  EXPECT_EQ(WriteMemByte(line, 0x101A1, 0x00), 0);
+  EXPECT_EQ(WriteMemByte(line, 0x101A0, 0xF1), MemWrite::kEchoed);
+  EXPECT_EQ(WriteMemByte(line, 0x101A1, 0x00), MemWrite::kEchoed);
   EXPECT_EQ(fake.serial.written, "WF 101a0 f1 \r\nWF 101a1 0 \r\n");
 }
 
@@ -95,7 +97,7 @@ TEST_F(MemoryCommands, NothingIsWrittenThroughAChainThatCouldNotBeRead) {
   peer.Send(ReadReply("10123", "0") + ReadReply("10122", "1") + ">RB 10125 01\r\n" +
             ReadReply("10120", "40"));
   Open();
-  EXPECT_EQ(WritePersonality(line, CODE_AREA_APPLICATION, 0xF0FF), MEM_READ_FAILED);
+  EXPECT_EQ(WritePersonality(line, CODE_AREA_APPLICATION, 0xF0FF), PersonalityWrite::kUnreachable);
   EXPECT_EQ(fake.serial.written.find("WF"), std::string::npos) << fake.serial.written;
 }
 
@@ -105,7 +107,7 @@ class Chain : public SimLineTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     Start({EchoSetting(GetParam()), "app D 5.03.0011 0xF1FF", "boot D 1.00.0003 0x1234"});
-    ASSERT_TRUE(ConnectBoard(line, BOARD_DISPLAY, 0, 40000));
+    ASSERT_EQ(ConnectBoard(line, BOARD_DISPLAY, 0, 40000), ConnectAnswer::kAlive);
   }
   std::vector<std::string> Reads() {
     std::vector<std::string> reads;
@@ -117,18 +119,18 @@ class Chain : public SimLineTest, public ::testing::WithParamInterface<bool> {
 
 TEST_P(Chain, APersonalityIsReadThroughTheAnchorAndTheDescriptor) {
   std::uint16_t personality = 0;
-  EXPECT_EQ(ReadPersonality(line, CODE_AREA_APPLICATION, personality), MEM_READ_OK);
+  EXPECT_EQ(ReadPersonality(line, CODE_AREA_APPLICATION, personality), MemRead::kOk);
   EXPECT_EQ(personality, 0xF1FF);
   EXPECT_EQ(Reads(), (std::vector<std::string>{"RB 10123 ", "RB 10122 ", "RB 10121 ", "RB 10120 ",
                                                "RB 10147 ", "RB 10146 ", "RB 10145 ", "RB 10144 ",
                                                "RB 101a1 ", "RB 101a0 "}));
-  EXPECT_EQ(ReadPersonality(line, CODE_AREA_BOOT, personality), MEM_READ_OK);
+  EXPECT_EQ(ReadPersonality(line, CODE_AREA_BOOT, personality), MemRead::kOk);
   EXPECT_EQ(personality, 0x1234);
 }
 
 TEST_P(Chain, APersonalityIsWrittenHighByteFirst) {
   TakeWritten();
-  EXPECT_EQ(WritePersonality(line, CODE_AREA_APPLICATION, 0xF0FF), MEM_READ_OK);
+  EXPECT_EQ(WritePersonality(line, CODE_AREA_APPLICATION, 0xF0FF), PersonalityWrite::kEchoed);
   const std::string written = TakeWritten();
   EXPECT_TRUE(written.ends_with("WF 101a0 f0 \r\nWF 101a1 ff \r\n")) << written;
   EXPECT_EQ(model->Chain({'D', 0}, sim::Area::kApplication).personality, 0xF0FF);
@@ -137,7 +139,7 @@ TEST_P(Chain, APersonalityIsWrittenHighByteFirst) {
 TEST_P(Chain, VersionTextsAreReadBootFirstNineBytesEach) {
   std::string boot;
   std::string application;
-  EXPECT_EQ(ReadVersionTexts(line, boot, application), MEM_READ_OK);
+  EXPECT_EQ(ReadVersionTexts(line, boot, application), MemRead::kOk);
   EXPECT_EQ(boot, "1.00.0003");
   EXPECT_EQ(application, "5.03.0011");
   // Twelve reads to each version text, then its nine bytes.
@@ -154,7 +156,7 @@ class LibraryIdentity : public SimLineTest, public ::testing::WithParamInterface
 TEST_P(LibraryIdentity, IsTheDisplayBoardsApplicationPersonality) {
   Start({EchoSetting(GetParam()), "app D 5.03.0011 0xF0FF"});
   std::uint16_t identity = 0;
-  EXPECT_EQ(GetLibId(line, identity), LIBRARY_ID_OK);
+  EXPECT_EQ(GetLibId(line, identity), LibraryId::kRead);
   EXPECT_EQ(identity, 0xF0FF);
   const std::string written = TakeWritten();
   EXPECT_TRUE(written.starts_with("CO D \r\n\r\n\r\nRB 10123 \r\n")) << written;
@@ -165,7 +167,7 @@ TEST_P(LibraryIdentity, IsTheDisplayBoardsApplicationPersonality) {
 TEST_P(LibraryIdentity, AMissingDisplayBoardLeavesTheIdentityAlone) {
   Start({EchoSetting(GetParam()), "absent D"});
   std::uint16_t identity = 0x1234;
-  EXPECT_EQ(GetLibId(line, identity), LIBRARY_ID_NO_CONNECT);
+  EXPECT_EQ(GetLibId(line, identity), LibraryId::kNoConnect);
   EXPECT_EQ(identity, 0x1234);
   EXPECT_EQ(TakeOutput(),
             "Did not receive specific board ALIVE.\nGetLibId: Cannot connect to display board.\n");

@@ -19,7 +19,7 @@ class ComLineTest : public ::testing::Test {
   // Opens port 1 with `peer` at the far end (none: a line that never answers).
   void OpenWith(fake::SerialPeer* peer) {
     fake.serial.peer = peer;
-    ASSERT_EQ(OpenComPort(line, fake.Get(), 1), 0);
+    ASSERT_TRUE(OpenComPort(line, fake.Get(), 1));
   }
   void Open() { OpenWith(&peer); }
 
@@ -39,7 +39,7 @@ class ComLineTest : public ::testing::Test {
 inline std::string Rest(const ComLine& line) {
   std::string rest;
   char c = 0;
-  while (ReadChar(line, c) == 0)
+  while (ReadChar(line, c) == ReadResult::kOk)
     rest += c;
   return rest;
 }

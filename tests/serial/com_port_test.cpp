@@ -16,7 +16,7 @@ using platform::SerialOpenStep;
 using ComPortOpenTest = ComLineTest;
 
 TEST_F(ComPortOpenTest, OpensTheDeviceThePortNumberNamesAndKeepsItAsTheHandle) {
-  ASSERT_EQ(OpenComPort(line, fake.Get(), 12), 0);
+  ASSERT_TRUE(OpenComPort(line, fake.Get(), 12));
   EXPECT_NE(handle, nullptr);
   EXPECT_EQ(fake.serial.openedDevice, "COM12");
   EXPECT_EQ(fake.serial.opens, 1);
@@ -43,7 +43,7 @@ TEST_P(ComPortOpenFailureTest, PrintsTheMessageOfTheFailingStepAndKeepsNoHandle)
   fake.serial.openFailure = platform::SerialOpenFailure{c.step, c.error};
   fake.serial.advice = c.advice;
 
-  EXPECT_EQ(OpenComPort(line, fake.Get(), 7), 1);
+  EXPECT_FALSE(OpenComPort(line, fake.Get(), 7));
   EXPECT_EQ(fake.terminal.output, c.output);
   EXPECT_EQ(handle, nullptr);
   EXPECT_FALSE(fake.serial.isOpen);
@@ -100,7 +100,7 @@ TEST_F(ComPortTest, ClosingTwiceClosesOnceAndAClosedPortNeitherWaitsNorWrites) {
   EXPECT_EQ(handle, nullptr);
 
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(line, byte, 6000), 1);
+  EXPECT_EQ(ReadComByte(line, byte, 6000), ReadResult::kTimedOut);
   EXPECT_EQ(NowMs(), 0);  // a time-out at once
   EXPECT_FALSE(WriteComString(line, "CO 0\r\n"));
   EXPECT_EQ(fake.serial.written, "");
@@ -130,7 +130,7 @@ struct ByteReadCase {
   std::uint32_t readTimeoutMs;
   std::uint32_t limitMs;
   long long byteAtMs;  // -1: nothing ever comes
-  int result;
+  ReadResult result;
   int reads;
   long long endMs;
 };
@@ -153,7 +153,7 @@ TEST_P(ReadComByteTimingTest, EndsAsTheWholeSecondClockAndTheEmptyReadCountSay) 
   EXPECT_EQ(ReadComByte(line, byte, c.limitMs), c.result);
   EXPECT_EQ(fake.serial.reads, c.reads);
   EXPECT_EQ(NowMs(), c.endMs);
-  if (c.result == 0) {
+  if (c.result == ReadResult::kOk) {
     EXPECT_EQ(byte, 'k');
   }
   // Every empty read request is followed by half a second's pause, and nothing else sleeps.
@@ -165,18 +165,20 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ReadComByteTimingTest,
     ::testing::Values(
         // 6 ticks after the start tick the read goes on; at 7 it gives up.
-        ByteReadCase{"SixTicksGoOnSevenGiveUp", 0, 500, 6000, -1, 1, 7, 7000},
-        ByteReadCase{"ByteAfterSixTicksIsStillRead", 0, 500, 6000, 6400, 0, 7, 6400},
+        ByteReadCase{"SixTicksGoOnSevenGiveUp", 0, 500, 6000, -1, ReadResult::kTimedOut, 7, 7000},
+        ByteReadCase{"ByteAfterSixTicksIsStillRead", 0, 500, 6000, 6400, ReadResult::kOk, 7, 6400},
         // Whole seconds: 6.5 s real time from 0.5 s is 7 ticks of the clock.
-        ByteReadCase{"TicksCountNotMilliseconds", 500, 6000, 6000, -1, 1, 1, 7000},
+        ByteReadCase{"TicksCountNotMilliseconds", 500, 6000, 6000, -1, ReadResult::kTimedOut, 1,
+                     7000},
         // The usual silent line: two requests of 6 s with their pauses.
-        ByteReadCase{"SilentLineAtSixSeconds", 0, 6000, 6000, -1, 1, 2, 13000},
-        ByteReadCase{"LateByteInTheSecondRequest", 0, 6000, 6000, 12400, 0, 2, 12400},
+        ByteReadCase{"SilentLineAtSixSeconds", 0, 6000, 6000, -1, ReadResult::kTimedOut, 2, 13000},
+        ByteReadCase{"LateByteInTheSecondRequest", 0, 6000, 6000, 12400, ReadResult::kOk, 2, 12400},
         // After the attach the port waits 60 s, longer than the limit: one request.
-        ByteReadCase{"SilentLineAtSixtySeconds", 0, 60000, 6000, -1, 1, 1, 60500},
+        ByteReadCase{"SilentLineAtSixtySeconds", 0, 60000, 6000, -1, ReadResult::kTimedOut, 1,
+                     60500},
         // Eleven empty requests end the read though the limit has not passed.
-        ByteReadCase{"ElevenEmptyReads", 0, 0, 6000, -1, 1, 11, 5500},
-        ByteReadCase{"ByteAfterTenEmptyReads", 0, 0, 6000, 5000, 0, 11, 5000}),
+        ByteReadCase{"ElevenEmptyReads", 0, 0, 6000, -1, ReadResult::kTimedOut, 11, 5500},
+        ByteReadCase{"ByteAfterTenEmptyReads", 0, 0, 6000, 5000, ReadResult::kOk, 11, 5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A far end whose every read request is scripted: 'F' the request fails outright, 'N' it comes
@@ -214,7 +216,7 @@ TEST_F(ComPortTest, FailedRequestsPauseBrieflyAndAreNotCountedAsEmpty) {
   OpenWith(&far);
   SetComReadTimeout(line, 0);
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(line, byte, 6000), 0);
+  EXPECT_EQ(ReadComByte(line, byte, 6000), ReadResult::kOk);
   EXPECT_EQ(byte, 'x');
   EXPECT_EQ(fake.serial.reads, 17);
   EXPECT_EQ(std::count(fake.clock.sleeps.begin(), fake.clock.sleeps.end(), 20u), 6);
@@ -226,7 +228,8 @@ TEST_F(ComPortTest, FailedRequestsDoNotResetTheEmptyReadCount) {
   OpenWith(&far);
   SetComReadTimeout(line, 0);
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(line, byte, 6000), 1);  // the eleventh empty read ends it before the byte
+  EXPECT_EQ(ReadComByte(line, byte, 6000),
+            ReadResult::kTimedOut);  // the eleventh empty read ends it before the byte
   EXPECT_EQ(fake.serial.reads, 21);
 }
 
@@ -235,7 +238,7 @@ TEST_F(ComPortTest, AFarEndThatHungUpEndsTheReadAtTheLimitWithoutSpinning) {
   Open();
   fake.clock.now = std::chrono::milliseconds(300);
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(line, byte, 6000), 1);
+  EXPECT_EQ(ReadComByte(line, byte, 6000), ReadResult::kTimedOut);
   EXPECT_EQ(NowMs(), 7000);  // the first tick at which 7 seconds have passed since the start tick
   // One pause of 20 ms after each failed request, and so a bounded number of requests.
   EXPECT_EQ(fake.serial.reads, (7000 - 300) / 20);

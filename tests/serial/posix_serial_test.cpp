@@ -351,7 +351,7 @@ TEST_F(PosixPortTest, AByteReadOnAClosedFarEndEndsWithinItsLimitWithoutSpinning)
 
   const ComLine line{clock, console, handle};
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(line, byte, 6000), 1);
+  EXPECT_EQ(ReadComByte(line, byte, 6000), ReadResult::kTimedOut);
   EXPECT_EQ(clock.now, std::chrono::seconds(7));
   // Every failed request was followed by a short pause: 350 requests over the 7 seconds.
   EXPECT_EQ(clock.sleeps.size(), 350u);
@@ -516,7 +516,7 @@ TEST(PosixPortNamingTest, AVariableSetButEmptyIsRefusedWithAMessageThatNamesIt) 
     Console console(fake.terminal);
     std::unique_ptr<platform::SerialPort> handle;
     const ComLine line{fake.clock, console, handle};
-    EXPECT_EQ(OpenComPort(line, platform, c.port), 1) << variable;
+    EXPECT_FALSE(OpenComPort(line, platform, c.port)) << variable;
     EXPECT_EQ(handle, nullptr) << variable;
     EXPECT_EQ(fake.terminal.output,
               "Error opening port: $" + variable +
@@ -545,7 +545,7 @@ TEST_F(PosixPortTest, APortNamedInTheEnvironmentIsOpenedByNumber) {
   Console console(fake.terminal);
   std::unique_ptr<platform::SerialPort> handle;
   const ComLine line{fake.clock, console, handle};
-  ASSERT_EQ(OpenComPort(line, platform, 4), 0);
+  ASSERT_TRUE(OpenComPort(line, platform, 4));
   EXPECT_TRUE(WriteComString(line, "CO M \r\n"));
   EXPECT_EQ(pty.Drain(100), "CO M \r\n");
 }

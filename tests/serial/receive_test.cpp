@@ -31,11 +31,11 @@ TEST_F(ReceiveTest, ReadCharKeepsCaseAndReadCharUpperRaisesOnlyLettersAToZ) {
   std::string upper;
   char c = 0;
   for (std::size_t i = 0; i < in.size(); ++i) {
-    ASSERT_EQ(ReadChar(line, c), 0);
+    ASSERT_EQ(ReadChar(line, c), ReadResult::kOk);
     raw += c;
   }
   for (std::size_t i = 0; i < in.size(); ++i) {
-    ASSERT_EQ(ReadCharUpper(line, c), 0);
+    ASSERT_EQ(ReadCharUpper(line, c), ReadResult::kOk);
     upper += c;
   }
   EXPECT_EQ(raw, in);
@@ -45,9 +45,9 @@ TEST_F(ReceiveTest, ReadCharKeepsCaseAndReadCharUpperRaisesOnlyLettersAToZ) {
 TEST_F(ReceiveTest, AReadThatTimesOutDeliversNothing) {
   Open();
   char c = '?';
-  EXPECT_EQ(ReadChar(line, c), 1);
-  EXPECT_EQ(ReadCharUpper(line, c), 1);
-  EXPECT_EQ(ReadNonBlank(line, c), 1);
+  EXPECT_EQ(ReadChar(line, c), ReadResult::kTimedOut);
+  EXPECT_EQ(ReadCharUpper(line, c), ReadResult::kTimedOut);
+  EXPECT_EQ(ReadNonBlank(line, c), ReadResult::kTimedOut);
   EXPECT_EQ(c, '?');
 }
 
@@ -55,11 +55,11 @@ TEST_F(ReceiveTest, ReadNonBlankSkipsTheFourBlanksOnly) {
   peer.Send("\r\n \tq\v").Send(" \r\n", 1000);
   Open();
   char c = 0;
-  ASSERT_EQ(ReadNonBlank(line, c), 0);
+  ASSERT_EQ(ReadNonBlank(line, c), ReadResult::kOk);
   EXPECT_EQ(c, 'Q');
-  ASSERT_EQ(ReadNonBlank(line, c), 0);
-  EXPECT_EQ(c, '\v');                   // a vertical tab is not a blank
-  EXPECT_EQ(ReadNonBlank(line, c), 1);  // only blanks, then silence
+  ASSERT_EQ(ReadNonBlank(line, c), ReadResult::kOk);
+  EXPECT_EQ(c, '\v');                                       // a vertical tab is not a blank
+  EXPECT_EQ(ReadNonBlank(line, c), ReadResult::kTimedOut);  // only blanks, then silence
 }
 
 TEST(ReplyHexDigitTest, KnowsDigitsAndUpperCaseLettersOnly) {
@@ -76,7 +76,7 @@ struct HexCase {
   const char* line;
   std::uint32_t value;
   const char* rest;  // what is still on the line afterwards
-  int status;        // how the number came
+  HexNumber status;  // how the number came
 };
 
 void PrintTo(const HexCase& c, std::ostream* os) {
@@ -98,35 +98,37 @@ TEST_P(ReadHexNumberTest, ReadsUpToAndIncludingTheCharacterThatEndsTheNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Stops, ReadHexNumberTest,
     ::testing::Values(
-        HexCase{"BlankSkippedLowerCaseRaised", " 1a2\rX", 0x1A2, "X", HEX_NUMBER_WHOLE},
-        HexCase{"StopsAtColon", "12:X", 0x12, "X", HEX_NUMBER_WHOLE},
-        HexCase{"AllBlanksBefore", "\r\n\t ff 7", 0xFF, "7", HEX_NUMBER_WHOLE},
-        HexCase{"KeepsTheLowThirtyTwoBits", "123456789aBc\n", 0x56789ABC, "", HEX_NUMBER_WHOLE},
-        HexCase{"TimeOutKeepsTheDigitsSoFar", "7f", 0x7F, "", HEX_NUMBER_CUT_SHORT},
-        HexCase{"NoDigitFirstReadsAsZero", "G12", 0, "12", HEX_NUMBER_NO_DIGIT},
-        HexCase{"NothingComesReadsAsZero", "", 0, "", HEX_NUMBER_CUT_SHORT},
-        HexCase{"OnlyBlanksThenSilenceIsCutShort", " \r\n", 0, "", HEX_NUMBER_CUT_SHORT}),
+        HexCase{"BlankSkippedLowerCaseRaised", " 1a2\rX", 0x1A2, "X", HexNumber::kWhole},
+        HexCase{"StopsAtColon", "12:X", 0x12, "X", HexNumber::kWhole},
+        HexCase{"AllBlanksBefore", "\r\n\t ff 7", 0xFF, "7", HexNumber::kWhole},
+        HexCase{"KeepsTheLowThirtyTwoBits", "123456789aBc\n", 0x56789ABC, "", HexNumber::kWhole},
+        HexCase{"TimeOutKeepsTheDigitsSoFar", "7f", 0x7F, "", HexNumber::kCutShort},
+        HexCase{"NoDigitFirstReadsAsZero", "G12", 0, "12", HexNumber::kNoDigit},
+        HexCase{"NothingComesReadsAsZero", "", 0, "", HexNumber::kCutShort},
+        HexCase{"OnlyBlanksThenSilenceIsCutShort", " \r\n", 0, "", HexNumber::kCutShort}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveTest, ReadHexNumberThatStopsArrivingEndsAtTheFirstTimeOut) {
   peer.Send("3F").Send("A", 60000);
   Open();
-  EXPECT_EQ(ReadHexNumber(line), 0x3Fu);
+  std::uint32_t value = 0;
+  EXPECT_EQ(ReadHexNumber(line, value), HexNumber::kCutShort);
+  EXPECT_EQ(value, 0x3Fu);
   EXPECT_EQ(NowMs(), 13000);  // one character time-out after the last digit
 }
 
 TEST_F(ReceiveTest, SkipLineConsumesTheLineFeedAndNothingAfterIt) {
   peer.Send("rest of line\r\nnext\n");
   Open();
-  EXPECT_EQ(SkipLine(line), 0);
-  EXPECT_EQ(SkipLine(line), 0);
+  EXPECT_EQ(SkipLine(line), ReadResult::kOk);
+  EXPECT_EQ(SkipLine(line), ReadResult::kOk);
   EXPECT_EQ(Rest(line), "");
 }
 
 TEST_F(ReceiveTest, SkipLineOnALineThatNeverEndsReturnsAtTheFirstTimeOut) {
   peer.Send("no end\r");
   Open();
-  EXPECT_EQ(SkipLine(line), 1);
+  EXPECT_EQ(SkipLine(line), ReadResult::kTimedOut);
   EXPECT_EQ(NowMs(), 13000);
 }
 
@@ -134,9 +136,9 @@ TEST_F(ReceiveTest, SkipLineOnALineThatNeverEndsReturnsAtTheFirstTimeOut) {
 // time: no read waited for a time-out. Each case runs at its limit and one character past it.
 struct EndlessCase {
   const char* name;
-  std::string line;  // followed by "!" and then silence
-  int (*read)(const ComLine&, std::string& got);
-  int result;
+  std::string line;                                // followed by "!" and then silence
+  bool (*read)(const ComLine&, std::string& got);  // true when the read ended whole
+  bool whole;
   const char* got;   // what the read delivered, if anything
   const char* rest;  // what is still on the line afterwards
 };
@@ -145,29 +147,29 @@ void PrintTo(const EndlessCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-int SkipLineInto(const ComLine& line, std::string& /*got*/) {
-  return SkipLine(line);
+bool SkipLineInto(const ComLine& line, std::string& /*got*/) {
+  return SkipLine(line) == ReadResult::kOk;
 }
 
-int SkipBlanksInto(const ComLine& line, std::string& got) {
+bool SkipBlanksInto(const ComLine& line, std::string& got) {
   char c = 0;
-  const int result = SkipBlanks(line, c);
-  if (result == 0) got = std::string(1, c);
-  return result;
+  const bool whole = SkipBlanks(line, c) == ReadResult::kOk;
+  if (whole) got = std::string(1, c);
+  return whole;
 }
 
-int ReadNonBlankInto(const ComLine& line, std::string& got) {
+bool ReadNonBlankInto(const ComLine& line, std::string& got) {
   char c = 0;
-  const int result = ReadNonBlank(line, c);
-  if (result == 0) got = std::string(1, c);
-  return result;
+  const bool whole = ReadNonBlank(line, c) == ReadResult::kOk;
+  if (whole) got = std::string(1, c);
+  return whole;
 }
 
-int ReadHexInto(const ComLine& line, std::string& got) {
+bool ReadHexInto(const ComLine& line, std::string& got) {
   std::uint32_t value = 0;
-  const int result = ReadHexNumber(line, value);
+  const bool whole = ReadHexNumber(line, value) == HexNumber::kWhole;
   got = Format("%lx", static_cast<unsigned long>(value));
-  return result;
+  return whole;
 }
 
 std::string Digits(std::size_t count) {
@@ -184,7 +186,7 @@ TEST_P(EndlessLine, EndsTheReadAtItsBoundAsATimeOutWouldWithoutWaiting) {
   peer.Send(c.line + "!");
   Open();
   std::string got;
-  EXPECT_EQ(c.read(line, got), c.result);
+  EXPECT_EQ(c.read(line, got), c.whole);
   EXPECT_EQ(got, c.got);
   EXPECT_EQ(NowMs(), 0);
   EXPECT_EQ(Rest(line), c.rest);
@@ -194,25 +196,25 @@ INSTANTIATE_TEST_SUITE_P(
     Bounds, EndlessLine,
     ::testing::Values(
         // The line feed is the last character a line may have...
-        EndlessCase{"LineAtItsLength", std::string(kLongestLine - 1, 'x') + "\n", SkipLineInto, 0,
-                    "", "!"},
+        EndlessCase{"LineAtItsLength", std::string(kLongestLine - 1, 'x') + "\n", SkipLineInto,
+                    true, "", "!"},
         // ...one more and the line is given up on, its line feed left on the line.
-        EndlessCase{"LineOneLonger", std::string(kLongestLine, 'x') + "\n", SkipLineInto, 1, "",
+        EndlessCase{"LineOneLonger", std::string(kLongestLine, 'x') + "\n", SkipLineInto, false, "",
                     "\n!"},
         EndlessCase{"BlanksAtTheirLimit", std::string(kLongestBlankRun, '\n') + "k", SkipBlanksInto,
-                    0, "k", "!"},
+                    true, "k", "!"},
         EndlessCase{"BlanksOneMore", std::string(kLongestBlankRun + 1, ' ') + "k", SkipBlanksInto,
-                    1, "", "k!"},
+                    false, "", "k!"},
         EndlessCase{"NonBlankAtTheLimit", std::string(kLongestBlankRun, '\t') + "k",
-                    ReadNonBlankInto, 0, "K", "!"},
+                    ReadNonBlankInto, true, "K", "!"},
         EndlessCase{"NonBlankOneMore", std::string(kLongestBlankRun + 1, '\r') + "k",
-                    ReadNonBlankInto, 1, "", "k!"},
+                    ReadNonBlankInto, false, "", "k!"},
         // The longest number comes whole with the character that ends it...
-        EndlessCase{"NumberAtItsLength", Digits(kLongestHexNumber) + " ", ReadHexInto, 0,
+        EndlessCase{"NumberAtItsLength", Digits(kLongestHexNumber) + " ", ReadHexInto, true,
                     "89abcdef", "!"},
         // ...one digit more is taken and cuts it short; the digits behind stay.
-        EndlessCase{"NumberOneDigitLonger", Digits(kLongestHexNumber + 2) + " ", ReadHexInto,
-                    HEX_NUMBER_CUT_SHORT, "89abcdef", "1 !"}),
+        EndlessCase{"NumberOneDigitLonger", Digits(kLongestHexNumber + 2) + " ", ReadHexInto, false,
+                    "89abcdef", "1 !"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiveTest, ABudgetIsDrawnOnByEveryReadAndEndsThemOnceSpent) {
@@ -220,16 +222,17 @@ TEST_F(ReceiveTest, ABudgetIsDrawnOnByEveryReadAndEndsThemOnceSpent) {
   Open();
   TalkBudget budget{10};
   char c = 0;
-  ASSERT_EQ(ReadNonBlank(line, c, &budget), 0);
+  ASSERT_EQ(ReadNonBlank(line, c, &budget), ReadResult::kOk);
   EXPECT_EQ(c, 'A');
   EXPECT_EQ(budget.left, 7u);
-  ASSERT_EQ(SkipLine(line, &budget), 0);  // b, CR, LF
+  ASSERT_EQ(SkipLine(line, &budget), ReadResult::kOk);  // b, CR, LF
   EXPECT_EQ(budget.left, 4u);
   std::uint32_t value = 0;
-  EXPECT_EQ(ReadHexNumber(line, value, &budget), 0);  // the blank, 1, 2 and the blank behind
+  EXPECT_EQ(ReadHexNumber(line, value, &budget),
+            HexNumber::kWhole);  // the blank, 1, 2 and the blank behind
   EXPECT_EQ(value, 0x12u);
   EXPECT_EQ(budget.left, 0u);
-  EXPECT_EQ(ReadChar(line, c, &budget), 1);  // spent: the c is not taken
+  EXPECT_EQ(ReadChar(line, c, &budget), ReadResult::kTimedOut);  // spent: the c is not taken
   EXPECT_EQ(NowMs(), 0);
   EXPECT_EQ(Rest(line), "cd");
 }

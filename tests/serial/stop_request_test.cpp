@@ -18,7 +18,7 @@ using StopRequestTest = ComLineTest;
 std::string ReadUntilFailure(const ComLine& line) {
   std::string got;
   std::uint8_t byte = 0;
-  while (ReadComByte(line, byte, kComCharLimitMs) == 0)
+  while (ReadComByte(line, byte, kComCharLimitMs) == ReadResult::kOk)
     got += static_cast<char>(byte);
   return got;
 }
@@ -28,7 +28,7 @@ TEST_F(StopRequestTest, AReadAfterTheRequestEndsAtOnceWithoutAskingThePort) {
   Open();
   fake.clock.RequestStop(platform::kStopInterrupt);
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(line, byte, kComCharLimitMs), 1);
+  EXPECT_EQ(ReadComByte(line, byte, kComCharLimitMs), ReadResult::kTimedOut);
   EXPECT_EQ(fake.serial.reads, 0);
   EXPECT_EQ(NowMs(), 0);
 }
@@ -38,7 +38,7 @@ TEST_F(StopRequestTest, ARequestDuringAWaitEndsItThenAndALaterByteIsNotTaken) {
   Open();
   fake.clock.StopAt(2s, platform::kStopTerminate);
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(line, byte, kComCharLimitMs), 1);
+  EXPECT_EQ(ReadComByte(line, byte, kComCharLimitMs), ReadResult::kTimedOut);
   EXPECT_EQ(NowMs(), 2000);
   EXPECT_EQ(fake.clock.StopSignal(), platform::kStopTerminate);
   EXPECT_EQ(fake.serial.bytesRead, 0u);
@@ -63,7 +63,7 @@ TEST_F(StopRequestTest, TheBytesBeforeTheRequestAreReadAndNoneAfter) {
     Console quiet{platform.terminal};
     std::unique_ptr<platform::SerialPort> port;
     const ComLine stopped{platform.clock, quiet, port};
-    ASSERT_EQ(OpenComPort(stopped, platform.Get(), 1), 0);
+    ASSERT_TRUE(OpenComPort(stopped, platform.Get(), 1));
     EXPECT_EQ(ReadUntilFailure(stopped), std::string("0123456789").substr(0, before)) << before;
     EXPECT_EQ(platform.serial.bytesRead, before);
   }

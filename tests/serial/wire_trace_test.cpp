@@ -90,7 +90,7 @@ class WireTraceTest : public ::testing::Test {
   ComLine Line() { return {clock, console, handle, trace.get()}; }
   void Open() {
     fake.serial.peer = &peer;
-    ASSERT_EQ(OpenComPort(Line(), fake.Get(), 1), 0);
+    ASSERT_TRUE(OpenComPort(Line(), fake.Get(), 1));
   }
 
   fake::FakePlatform fake;
@@ -176,9 +176,9 @@ TEST_F(WireTraceTest, ACharacterReadThatRunsOutShowsEachEmptyRequestThePausesAnd
   peer.Send("OK");
   Open();
   std::uint8_t byte = 0;
-  ASSERT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), 0);
-  ASSERT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), 0);
-  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), 1);
+  ASSERT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), ReadResult::kOk);
+  ASSERT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), ReadResult::kOk);
+  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), ReadResult::kTimedOut);
   EXPECT_EQ(Lines(), (std::vector<std::string>{
                          "     0.000000 open \"COM1\"",
                          "     0.000000 rx \"OK\"",
@@ -194,9 +194,9 @@ TEST_F(WireTraceTest, FailedReadRequestsInARowMakeOneRecordWithTheirCount) {
   peer.Send("z").HangUp();
   Open();
   std::uint8_t byte = 0;
-  ASSERT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), 0);
+  ASSERT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), ReadResult::kOk);
   const int readsBefore = fake.serial.reads;
-  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), 1);
+  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), ReadResult::kTimedOut);
   const int failed = fake.serial.reads - readsBefore;
   ASSERT_GT(failed, 100);  // a failed request returns at once; the pause between them is 20 ms
   const std::vector<TraceRecord> records = ParseTrace(File());
@@ -213,8 +213,8 @@ TEST_F(WireTraceTest, ARequestToStopIsRecordedOnceWhenFirstSeenAndEndsTheRead) {
   Open();
   fake.clock.StopAt(2500ms, platform::kStopInterrupt);
   std::uint8_t byte = 0;
-  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), 1);
-  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), 1);
+  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), ReadResult::kTimedOut);
+  EXPECT_EQ(ReadComByte(Line(), byte, kComCharLimitMs), ReadResult::kTimedOut);
   clock.SleepMs(1000);
   EXPECT_EQ(clock.StopSignal(), platform::kStopInterrupt);
   EXPECT_EQ(Lines(), (std::vector<std::string>{
@@ -314,7 +314,7 @@ TEST_F(WireTraceTest, ClosingTheTracedPortRecordsItAndWritesTheTraceOut) {
 
 TEST_F(WireTraceTest, APortThatCannotBeOpenedIsRecordedWithTheSystemsCode) {
   fake.serial.openFailure = platform::SerialOpenFailure{platform::SerialOpenStep::kOpen, 13};
-  EXPECT_EQ(OpenComPort(Line(), fake.Get(), 1), 1);
+  EXPECT_FALSE(OpenComPort(Line(), fake.Get(), 1));
   fake.serial.openFailure.reset();
   Open();
   SetComReadTimeout(Line(), 60000);

@@ -20,7 +20,7 @@ class Exchange : public ComLineTest {
                     std::uint16_t blockSize = 0) {
     peer.Send(requests);
     Open();
-    return ServeDownloadRequests(line, "DL", type, number, image, blockSize);
+    return ServeDownloadRequests(line, "DL", {type, number}, image, blockSize);
   }
 
   // Bytes 0, 1, 2, ... of an image of `size` bytes.
@@ -157,6 +157,24 @@ TEST_F(Exchange, ARequestMayComeAfterAsMuchTalkAsTheQuietLimitHoldsEachTime) {
   EXPECT_EQ(NowMs(), 0);
 }
 
+// The longest honest talk the quiet limit is reasoned from: the download command's echo and a
+// status line, then a '#' for every byte of a 64 KiB block on a line of their own, then the
+// request; and the same marks before each later request. A lower limit cuts such a board off.
+constexpr std::string_view kEcho = "DL M  00010000 \r\n";
+const std::string kStatus = std::string(126, 's') + "\r\n";  // a monitor's longest line
+const std::string kMarks = std::string(65536, '#') + "\r\n";
+static_assert(kDownloadQuietTalkLimit >= kEcho.size() + 128 + 65538 + kRequest.size());
+
+TEST_F(Exchange, AnHonestBoardMayMarkEveryByteOfA64KiBBlockBeforeEachRequest) {
+  const std::string request(kRequest);
+  EXPECT_EQ(
+      Serve(std::string(kEcho) + kStatus + kMarks + request + kMarks + request + kMarks + ">DL\r\n",
+            BOARD_MAIN, 0),
+      ExchangeEnd::kComplete);
+  EXPECT_EQ(fake.serial.writes.size(), 4u);
+  EXPECT_EQ(NowMs(), 0);
+}
+
 TEST_F(Exchange, OneCharacterMoreAndTheAttemptHasFailedAsIfTheBoardWereSilent) {
   const std::string marks(kDownloadQuietTalkLimit - kRequest.size() + 1, '#');
   EXPECT_EQ(Serve(marks + std::string(kRequest) + ">DL\r\n", BOARD_MAIN, 0), ExchangeEnd::kStalled);
@@ -188,7 +206,7 @@ TEST_P(EndlessTalk, FailsTheAttemptAtTheFirstBoundItReaches) {
     talk += c.piece;
   peer.Send(talk);
   Open();
-  EXPECT_EQ(ServeDownloadRequests(line, "DL", BOARD_MAIN, 0, image, 0), ExchangeEnd::kStalled);
+  EXPECT_EQ(ServeDownloadRequests(line, "DL", {BOARD_MAIN, 0}, image, 0), ExchangeEnd::kStalled);
   EXPECT_EQ(fake.serial.written, "");
   EXPECT_EQ(NowMs(), 0);
   EXPECT_EQ(Rest(line), talk.substr(c.taken));

@@ -8,10 +8,12 @@
 namespace dl::test {
 namespace {
 
+using enum PersonalityMode;
+
 PassImage Application(const std::vector<std::uint8_t>& file, BoardTypeId type = BOARD_MAIN,
-                      int mode = PERSONALITY_VERIFY, std::uint16_t personality = 0xF1FF,
-                      bool identityCheck = true) {
-  return CheckApplicationImage(type, false, file, mode, personality, identityCheck);
+                      PersonalityChoice personality = {PERSONALITY_VERIFY, 0xF1FF},
+                      IdentityCheck identityCheck = IdentityCheck::kOn) {
+  return CheckApplicationImage(type, {file}, personality, identityCheck);
 }
 
 LibraryLifContents WithIdentities(std::vector<std::uint16_t> values) {
@@ -25,37 +27,38 @@ TEST(OwnImage, GoesWholeToTheBoardsFixedAddress) {
   for (const auto& [type, load] :
        {std::pair{BOARD_MAIN, 0x10000u}, std::pair{BOARD_DISPLAY, 0x10000u},
         std::pair{BOARD_PICKER, 0x4000u}, std::pair{BOARD_DRIVE_SLED, 0x4000u}}) {
-    const PassImage pass = CheckApplicationImage(type, true, file, PERSONALITY_KEEP, 0, true);
-    EXPECT_TRUE(pass.ready);
+    const PassImage pass =
+        CheckApplicationImage(type, {file, true}, {PERSONALITY_KEEP, 0}, IdentityCheck::kOn);
+    EXPECT_TRUE(pass.Ready());
     EXPECT_EQ(pass.loadAddress, load);
     EXPECT_EQ(pass.image.data(), file.data()) << "the image is used in place";
     EXPECT_EQ(pass.image.size(), file.size());
     EXPECT_EQ(pass.revision, "");
     EXPECT_EQ(pass.output, "");
   }
-  const PassImage boot = CheckBootImage(true, file);
-  EXPECT_TRUE(boot.ready);
+  const PassImage boot = CheckBootImage({file, true});
+  EXPECT_TRUE(boot.Ready());
   EXPECT_EQ(boot.loadAddress, 0u);
 }
 
 TEST(OwnImage, ThatIsTooLongOrEmptyIsRefusedNotCut) {
   const std::vector<std::uint8_t> tooLong(kOwnImageMaxBytes + 1, 1);
-  const PassImage pass =
-      CheckApplicationImage(BOARD_DRIVE_SLED, true, tooLong, PERSONALITY_KEEP, 0, true);
-  EXPECT_FALSE(pass.ready);
-  EXPECT_EQ(pass.result, 1u);
+  const PassImage pass = CheckApplicationImage(BOARD_DRIVE_SLED, {tooLong, true},
+                                               {PERSONALITY_KEEP, 0}, IdentityCheck::kOn);
+  EXPECT_FALSE(pass.Ready());
+  EXPECT_EQ(pass.stop, PassStop::kRefused);
   EXPECT_EQ(pass.output,
             "Error: The image file is longer than 1500000 bytes; it is not downloaded.\n");
   const std::vector<std::uint8_t> exactly(kOwnImageMaxBytes, 1);
-  EXPECT_TRUE(CheckBootImage(true, exactly).ready);
-  EXPECT_EQ(CheckBootImage(true, {}).output,
+  EXPECT_TRUE(CheckBootImage({exactly, true}).Ready());
+  EXPECT_EQ(CheckBootImage({{}, true}).output,
             "Error: The image file is empty; there is nothing to download.\n");
 }
 
 TEST(LifImage, GivesTheEntrysDataFlashAddressAndRevisionText) {
   const auto file = LibraryLifBytes();
   const PassImage pass = Application(file, BOARD_PICKER);
-  ASSERT_TRUE(pass.ready) << pass.output;
+  ASSERT_TRUE(pass.Ready()) << pass.output;
   EXPECT_EQ(std::vector<std::uint8_t>(pass.image.begin(), pass.image.end()), LifImageFor('P'));
   EXPECT_EQ(pass.loadAddress, 0x4000u);
   EXPECT_EQ(pass.revision, "5.03.0012");
@@ -65,8 +68,8 @@ TEST(LifImage, GivesTheEntrysDataFlashAddressAndRevisionText) {
   LibraryLifContents later;
   later.revision = {6, 10, 345, 0x20};
   EXPECT_EQ(Application(LibraryLifBytes(later)).revision, "6.10.0345");
-  const PassImage boot = CheckBootImage(false, file);
-  ASSERT_TRUE(boot.ready);
+  const PassImage boot = CheckBootImage({file});
+  ASSERT_TRUE(boot.Ready());
   EXPECT_EQ(std::vector<std::uint8_t>(boot.image.begin(), boot.image.end()), LifImageFor('B'));
   EXPECT_EQ(boot.loadAddress, 0u);
 }
@@ -75,10 +78,8 @@ struct RefusalCase {
   const char* name;
   std::vector<std::uint8_t> file;
   BoardTypeId type;
-  int mode;
-  std::uint16_t personality;
-  bool identityCheck;
-  unsigned result;
+  PersonalityChoice personality;
+  PassStop stop;
   std::string output;
 };
 
@@ -90,10 +91,8 @@ class ApplicationChecks : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(ApplicationChecks, StopBeforeTheLineIsUsed) {
   const RefusalCase& c = GetParam();
-  const PassImage pass =
-      CheckApplicationImage(c.type, false, c.file, c.mode, c.personality, c.identityCheck);
-  EXPECT_FALSE(pass.ready);
-  EXPECT_EQ(pass.result, c.result);
+  const PassImage pass = CheckApplicationImage(c.type, {c.file}, c.personality, IdentityCheck::kOn);
+  EXPECT_EQ(pass.stop, c.stop);
   EXPECT_EQ(pass.output, c.output);
 }
 
@@ -127,48 +126,75 @@ const std::string kVerifying = "Verifying personality match between LIF and libr
 INSTANTIATE_TEST_SUITE_P(
     Refusals, ApplicationChecks,
     ::testing::Values(
-        RefusalCase{"K1000Library", LibraryLifBytes(Named("K1000")), BOARD_MAIN, PERSONALITY_VERIFY,
-                    0xF1FF, true, 1, "Unknown libtype\n"},
-        RefusalCase{"NotALif", std::vector<std::uint8_t>(64, 'x'), BOARD_MAIN, PERSONALITY_NEW,
-                    0xF1FF, true, 1, "Unknown libtype\n"},
-        RefusalCase{"NoIdentityRecord", LibraryLifBytes(Without(&LibraryLifContents::withIdentity)),
-                    BOARD_MAIN, PERSONALITY_NEW, 0xF1FF, true, 1,
+        RefusalCase{"K1000Library",
+                    LibraryLifBytes(Named("K1000")),
+                    BOARD_MAIN,
+                    {PERSONALITY_VERIFY, 0xF1FF},
+                    PassStop::kRefused,
+                    "Unknown libtype\n"},
+        RefusalCase{"NotALif",
+                    std::vector<std::uint8_t>(64, 'x'),
+                    BOARD_MAIN,
+                    {PERSONALITY_NEW, 0xF1FF},
+                    PassStop::kRefused,
+                    "Unknown libtype\n"},
+        RefusalCase{"NoIdentityRecord",
+                    LibraryLifBytes(Without(&LibraryLifContents::withIdentity)),
+                    BOARD_MAIN,
+                    {PERSONALITY_NEW, 0xF1FF},
+                    PassStop::kRefused,
                     "Error: Identity record missing from LIF. Aborting all downloads.\n"},
-        RefusalCase{"BadgingDiffers", LibraryLifBytes(WithIdentities({0xF0FF})), BOARD_MAIN,
-                    PERSONALITY_VERIFY, 0xF1FF, true, 1,
+        RefusalCase{"BadgingDiffers",
+                    LibraryLifBytes(WithIdentities({0xF0FF})),
+                    BOARD_MAIN,
+                    {PERSONALITY_VERIFY, 0xF1FF},
+                    PassStop::kRefused,
                     kVerifying + "Error: LIF file badging does not match that of the library.\n"},
-        RefusalCase{"AnotherLibrary", LibraryLifBytes(WithIdentities({0xF1FF})), BOARD_DRIVE_SLED,
-                    PERSONALITY_VERIFY, 0xF5FF, true, 1,
+        RefusalCase{"AnotherLibrary",
+                    LibraryLifBytes(WithIdentities({0xF1FF})),
+                    BOARD_DRIVE_SLED,
+                    {PERSONALITY_VERIFY, 0xF5FF},
+                    PassStop::kRefused,
                     kVerifying +
                         "Error: This download utility is for a OMT 4712 LUN-1 library.  You have "
                         "a different library.\n"},
-        RefusalCase{"IdentityRecordWithoutValues", OneByteIdentity(), BOARD_MAIN,
-                    PERSONALITY_VERIFY, 0xF1FF, true, 1,
+        RefusalCase{"IdentityRecordWithoutValues",
+                    OneByteIdentity(),
+                    BOARD_MAIN,
+                    {PERSONALITY_VERIFY, 0xF1FF},
+                    PassStop::kRefused,
                     kVerifying + "Error: LIF file badging does not match that of the library.\n"},
         RefusalCase{
-            "NoEntryForTheBoard", LibraryLifBytes(Without(&LibraryLifContents::withPicker)),
-            BOARD_PICKER, PERSONALITY_VERIFY, 0xF1FF, true, 0,
+            "NoEntryForTheBoard",
+            LibraryLifBytes(Without(&LibraryLifContents::withPicker)),
+            BOARD_PICKER,
+            {PERSONALITY_VERIFY, 0xF1FF},
+            PassStop::kNotInLif,
             kVerifying + "Identity match found.\n" + "Skipping board type picker  , not in LIF\n"},
-        RefusalCase{"ScsiImage", LibraryLifBytes(Major(4, 0)), BOARD_MAIN, PERSONALITY_NEW, 0xF1FF,
-                    true, 1,
+        RefusalCase{"ScsiImage",
+                    LibraryLifBytes(Major(4, 0)),
+                    BOARD_MAIN,
+                    {PERSONALITY_NEW, 0xF1FF},
+                    PassStop::kRefused,
                     "Error: The LIF file is a SCSI enabled file, however the library is LUN-1 "
                     "enabled.\n"}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(LifImage, OnlyTheMajorRevisionsLowNibbleCounts) {
-  EXPECT_TRUE(Application(LibraryLifBytes(Major(5, 0x10))).ready);
-  EXPECT_FALSE(Application(LibraryLifBytes(Major(4, 0x50))).ready);
+  EXPECT_TRUE(Application(LibraryLifBytes(Major(5, 0x10))).Ready());
+  EXPECT_FALSE(Application(LibraryLifBytes(Major(4, 0x50))).Ready());
 }
 
 TEST(LifImage, IdentityChecksAreSkippedWhenSwitchedOffOrNotNeeded) {
   const auto noIdentity = LibraryLifBytes(Without(&LibraryLifContents::withIdentity));
-  EXPECT_TRUE(Application(noIdentity, BOARD_MAIN, PERSONALITY_VERIFY, 0, false).ready);
+  EXPECT_TRUE(
+      Application(noIdentity, BOARD_MAIN, {PERSONALITY_VERIFY, 0}, IdentityCheck::kOff).Ready());
   const PassImage newPersonality =
-      Application(LibraryLifBytes(WithIdentities({0x1234})), BOARD_MAIN, PERSONALITY_NEW);
-  EXPECT_TRUE(newPersonality.ready);
+      Application(LibraryLifBytes(WithIdentities({0x1234})), BOARD_MAIN, {PERSONALITY_NEW, 0xF1FF});
+  EXPECT_TRUE(newPersonality.Ready());
   EXPECT_EQ(newPersonality.output, "") << "no match is made for a new personality";
   const PassImage secondValue = Application(LibraryLifBytes(WithIdentities({0xF0FF, 0xF1FF})));
-  EXPECT_TRUE(secondValue.ready);
+  EXPECT_TRUE(secondValue.Ready());
   EXPECT_EQ(secondValue.output, kVerifying + "Identity match found.\n");
 }
 
@@ -176,8 +202,8 @@ TEST(LifImage, TheLibraryTypeIsCheckedBeforeTheIdentityRecord) {
   LibraryLifContents contents = Named("K1000");
   contents.withIdentity = false;
   EXPECT_EQ(Application(LibraryLifBytes(contents)).output, "Unknown libtype\n");
-  EXPECT_EQ(CheckBootImage(false, LibraryLifBytes(contents)).output, "Unknown libtype\n");
-  EXPECT_EQ(CheckBootImage(false, LibraryLifBytes(Without(&LibraryLifContents::withBoot))).output,
+  EXPECT_EQ(CheckBootImage({LibraryLifBytes(contents)}).output, "Unknown libtype\n");
+  EXPECT_EQ(CheckBootImage({LibraryLifBytes(Without(&LibraryLifContents::withBoot))}).output,
             "Cannot find boot code in LIF.\n");
 }
 
@@ -188,24 +214,23 @@ TEST(UntrustedLif, AnEntryWhoseDataLiesBeyondTheFileIsRefused) {
   lif.entries[1].length = 0x100000;  // main
   const auto file = lif::BuildLif(lif);
   const PassImage pass = Application(file, BOARD_MAIN);
-  EXPECT_FALSE(pass.ready);
-  EXPECT_EQ(pass.result, 1u);
+  EXPECT_EQ(pass.stop, PassStop::kRefused);
   EXPECT_NE(pass.output.find("Error: The data of LIF entry (main    ) reaches past the end"),
             std::string::npos)
       << pass.output;
-  EXPECT_TRUE(Application(file, BOARD_DISPLAY).ready) << "the display's image is sound";
+  EXPECT_TRUE(Application(file, BOARD_DISPLAY).Ready()) << "the display's image is sound";
 }
 
 TEST(UntrustedLif, AnIdentityRecordBeyondTheFileIsRefusedOnlyWhereItIsRead) {
   lif::LifDescription lif = LibraryLif();
   lif.entries.back().offset = 0x7FFFFFF0;  // the identity record
   const auto file = lif::BuildLif(lif);
-  const PassImage verify = Application(file, BOARD_MAIN, PERSONALITY_VERIFY);
-  EXPECT_FALSE(verify.ready);
+  const PassImage verify = Application(file, BOARD_MAIN);
+  EXPECT_FALSE(verify.Ready());
   EXPECT_NE(verify.output.find("Error: The data of LIF entry (identity) reaches past the end"),
             std::string::npos)
       << verify.output;
-  EXPECT_TRUE(Application(file, BOARD_MAIN, PERSONALITY_NEW).ready);
+  EXPECT_TRUE(Application(file, BOARD_MAIN, {PERSONALITY_NEW, 0xF1FF}).Ready());
 }
 
 // A directory that runs past the end of the file: the file is not what it was made as, so no
@@ -215,13 +240,12 @@ TEST(UntrustedLif, ADirectoryThatRunsPastTheEndOfTheFileIsRefused) {
   lif.directoryLength = 0x100000;
   const auto file = lif::BuildLif(lif);
   const PassImage sled = Application(file, BOARD_DRIVE_SLED);
-  EXPECT_FALSE(sled.ready);
-  EXPECT_EQ(sled.result, PASS_REFUSED);
+  EXPECT_EQ(sled.stop, PassStop::kRefused);
   EXPECT_NE(sled.output.find("Error: The LIF directory reaches past the end of the file: 32768 "
                              "entries at file offset 0x00000020"),
             std::string::npos)
       << sled.output;
-  EXPECT_FALSE(CheckBootImage(false, file).ready);
+  EXPECT_FALSE(CheckBootImage({file}).Ready());
 
   // The smallest such file: header, one identity entry and its record, while the header counts
   // twelve entries. It is refused, not taken as a LIF without the board's image.
@@ -233,7 +257,7 @@ TEST(UntrustedLif, ADirectoryThatRunsPastTheEndOfTheFileIsRefused) {
   const auto smallFile = lif::BuildLif(small);
   ASSERT_EQ(smallFile.size(), 68u);
   const PassImage main = Application(smallFile, BOARD_MAIN);
-  EXPECT_EQ(main.result, PASS_REFUSED);
+  EXPECT_EQ(main.stop, PassStop::kRefused);
   EXPECT_EQ(main.output,
             "Error: The LIF directory reaches past the end of the file: 12 entries at file offset "
             "0x00000020, but the file holds 68 bytes.\n");
@@ -245,23 +269,22 @@ TEST(UntrustedLif, AnEntryWithoutDataIsRefused) {
   lif.entries[0].data.clear();  // boot
   const auto file = lif::BuildLif(lif);
   const PassImage main = Application(file, BOARD_MAIN);
-  EXPECT_FALSE(main.ready);
-  EXPECT_EQ(main.result, PASS_REFUSED);
+  EXPECT_EQ(main.stop, PassStop::kRefused);
   EXPECT_EQ(main.output,
             kVerifying + "Identity match found.\n" +
                 "Error: The LIF entry (main    ) holds no data; there is nothing to download.\n");
-  const PassImage boot = CheckBootImage(false, file);
-  EXPECT_EQ(boot.result, PASS_REFUSED);
+  const PassImage boot = CheckBootImage({file});
+  EXPECT_EQ(boot.stop, PassStop::kRefused);
   EXPECT_EQ(boot.output,
             "Error: The LIF entry (boot    ) holds no data; there is nothing to download.\n");
-  EXPECT_TRUE(Application(file, BOARD_DISPLAY).ready);
+  EXPECT_TRUE(Application(file, BOARD_DISPLAY).Ready());
 }
 
 TEST(UntrustedLif, AFileShorterThanItsHeaderIsRefused) {
   std::vector<std::uint8_t> file = LibraryLifBytes();
   file.resize(20);
   const PassImage pass = Application(file);
-  EXPECT_FALSE(pass.ready);
+  EXPECT_FALSE(pass.Ready());
   EXPECT_EQ(pass.output, "Error: The LIF file is shorter than its header: 20 of 32 bytes.\n");
 }
 

@@ -8,6 +8,8 @@
 namespace dl::test {
 namespace {
 
+using enum PersonalityMode;
+
 struct RefusalDataCase {
   const char* name;
   PassImage pass;
@@ -23,23 +25,24 @@ class RefusalData : public ::testing::TestWithParam<RefusalDataCase> {};
 
 TEST_P(RefusalData, NamesTheReasonAndItsSentenceWhichIsTheLastLinePrinted) {
   const RefusalDataCase& c = GetParam();
-  EXPECT_FALSE(c.pass.ready);
-  EXPECT_EQ(c.pass.result, PASS_REFUSED);
+  EXPECT_EQ(c.pass.stop, PassStop::kRefused);
   EXPECT_EQ(c.pass.refusal, c.refusal);
   EXPECT_EQ(c.pass.refusalSentence, c.sentence);
   EXPECT_TRUE(c.pass.output.ends_with(c.sentence + "\n")) << c.pass.output;
 }
 
 PassImage Lif(const LibraryLifContents& contents, BoardTypeId type = BOARD_MAIN,
-              int mode = PERSONALITY_VERIFY, std::uint16_t identity = kLibraryIdentity) {
-  return CheckApplicationImage(type, false, LibraryLifBytes(contents), mode, identity, true);
+              PersonalityMode mode = PERSONALITY_VERIFY,
+              std::uint16_t identity = kLibraryIdentity) {
+  return CheckApplicationImage(type, {LibraryLifBytes(contents)}, {mode, identity},
+                               IdentityCheck::kOn);
 }
 
 PassImage WithEntry(void (*change)(lif::LifDescription&), BoardTypeId type = BOARD_MAIN) {
   lif::LifDescription description = LibraryLif();
   change(description);
-  return CheckApplicationImage(type, false, lif::BuildLif(description), PERSONALITY_VERIFY,
-                               kLibraryIdentity, true);
+  return CheckApplicationImage(type, {lif::BuildLif(description)},
+                               {PERSONALITY_VERIFY, kLibraryIdentity}, IdentityCheck::kOn);
 }
 
 const std::vector<std::uint8_t> kTooLong(kOwnImageMaxBytes + 1, 1);
@@ -47,13 +50,13 @@ const std::vector<std::uint8_t> kTooLong(kOwnImageMaxBytes + 1, 1);
 INSTANTIATE_TEST_SUITE_P(
     Reasons, RefusalData,
     ::testing::Values(
-        RefusalDataCase{
-            "OwnImageTooLong",
-            CheckApplicationImage(BOARD_PICKER, true, kTooLong, PERSONALITY_KEEP, 0, true),
-            ImageRefusal::kOwnImageTooLong,
-            "Error: The image file is longer than 1500000 bytes; it is not "
-            "downloaded."},
-        RefusalDataCase{"OwnImageEmpty", CheckBootImage(true, {}), ImageRefusal::kOwnImageEmpty,
+        RefusalDataCase{"OwnImageTooLong",
+                        CheckApplicationImage(BOARD_PICKER, {kTooLong, true}, {PERSONALITY_KEEP, 0},
+                                              IdentityCheck::kOn),
+                        ImageRefusal::kOwnImageTooLong,
+                        "Error: The image file is longer than 1500000 bytes; it is not "
+                        "downloaded."},
+        RefusalDataCase{"OwnImageEmpty", CheckBootImage({{}, true}), ImageRefusal::kOwnImageEmpty,
                         "Error: The image file is empty; there is nothing to download."},
         RefusalDataCase{"UnknownLibraryType", Lif(LibraryLifContents{.libraryName = "K1000"}),
                         ImageRefusal::kUnknownLibraryType, "Unknown libtype"},
@@ -85,17 +88,17 @@ INSTANTIATE_TEST_SUITE_P(
                         ImageRefusal::kEntryEmpty,
                         "Error: The LIF entry (main    ) holds no data; there is nothing to "
                         "download."},
-        RefusalDataCase{
-            "NoBootCode",
-            CheckBootImage(false, LibraryLifBytes(LibraryLifContents{.withBoot = false})),
-            ImageRefusal::kNoBootCode, "Cannot find boot code in LIF."}),
+        RefusalDataCase{"NoBootCode",
+                        CheckBootImage({LibraryLifBytes(LibraryLifContents{.withBoot = false})}),
+                        ImageRefusal::kNoBootCode, "Cannot find boot code in LIF."}),
     [](const ::testing::TestParamInfo<RefusalDataCase>& info) { return info.param.name; });
 
 TEST(RefusalData, ABoardsEntryBeyondTheFileAndAnIdentityRecordBeyondItAreTold) {
   lif::LifDescription beyond = LibraryLif();
   beyond.entries[1].length = 0x100000;  // main
-  const PassImage entry = CheckApplicationImage(BOARD_MAIN, false, lif::BuildLif(beyond),
-                                                PERSONALITY_VERIFY, kLibraryIdentity, true);
+  const PassImage entry =
+      CheckApplicationImage(BOARD_MAIN, {lif::BuildLif(beyond)},
+                            {PERSONALITY_VERIFY, kLibraryIdentity}, IdentityCheck::kOn);
   EXPECT_EQ(entry.refusal, ImageRefusal::kEntryDamaged);
   EXPECT_TRUE(
       entry.refusalSentence.starts_with("Error: The data of LIF entry (main    ) reaches "
@@ -104,22 +107,23 @@ TEST(RefusalData, ABoardsEntryBeyondTheFileAndAnIdentityRecordBeyondItAreTold) {
 
   lif::LifDescription record = LibraryLif();
   record.entries.back().offset = 0x7FFFFFF0;  // the identity record
-  const PassImage identity = CheckApplicationImage(BOARD_MAIN, false, lif::BuildLif(record),
-                                                   PERSONALITY_VERIFY, kLibraryIdentity, true);
+  const PassImage identity =
+      CheckApplicationImage(BOARD_MAIN, {lif::BuildLif(record)},
+                            {PERSONALITY_VERIFY, kLibraryIdentity}, IdentityCheck::kOn);
   EXPECT_EQ(identity.refusal, ImageRefusal::kIdentityRecordDamaged);
   EXPECT_TRUE(identity.output.ends_with(identity.refusalSentence + "\n"));
 }
 
 TEST(RefusalData, IsNoneWhenTheImageGoesAheadOrTheLifHasNoImageForTheBoard) {
-  const PassImage ready = CheckApplicationImage(BOARD_MAIN, false, LibraryLifBytes(),
-                                                PERSONALITY_VERIFY, kLibraryIdentity, true);
-  EXPECT_TRUE(ready.ready);
+  const PassImage ready = CheckApplicationImage(
+      BOARD_MAIN, {LibraryLifBytes()}, {PERSONALITY_VERIFY, kLibraryIdentity}, IdentityCheck::kOn);
+  EXPECT_TRUE(ready.Ready());
   EXPECT_EQ(ready.refusal, ImageRefusal::kNone);
   EXPECT_EQ(ready.refusalSentence, "");
   const PassImage none =
-      CheckApplicationImage(BOARD_PICKER, false, LibraryLifBytes({.withPicker = false}),
-                            PERSONALITY_VERIFY, kLibraryIdentity, true);
-  EXPECT_EQ(none.result, PASS_NOTHING_TO_DO);
+      CheckApplicationImage(BOARD_PICKER, {LibraryLifBytes({.withPicker = false})},
+                            {PERSONALITY_VERIFY, kLibraryIdentity}, IdentityCheck::kOn);
+  EXPECT_EQ(none.stop, PassStop::kNotInLif);
   EXPECT_EQ(none.refusal, ImageRefusal::kNone);
 }
 

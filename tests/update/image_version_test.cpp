@@ -13,6 +13,8 @@
 namespace dl::test {
 namespace {
 
+using enum CodeArea;
+
 void PutWord(std::vector<std::uint8_t>& image, std::uint32_t at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i)
     image.at(at + i) = static_cast<std::uint8_t>(value >> (8 * i));

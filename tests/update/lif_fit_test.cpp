@@ -8,6 +8,8 @@
 namespace dl::test {
 namespace {
 
+using enum PersonalityMode;
+
 struct FitCase {
   const char* name;
   LibraryLifContents contents;
@@ -26,15 +28,14 @@ TEST_P(LifFit, SaysWhatTheApplicationPassWouldSayForEveryBoard) {
   const FitCase& c = GetParam();
   const std::vector<std::uint8_t> file = LibraryLifBytes(c.contents);
   const PassImage fit = CheckLifFitsLibrary(file, c.identity);
-  EXPECT_EQ(fit.ready, c.fits);
-  EXPECT_EQ(fit.result, c.fits ? 0u : 1u);
+  EXPECT_EQ(fit.stop, c.fits ? std::nullopt : std::optional(PassStop::kRefused));
   EXPECT_EQ(fit.output, c.output);
   EXPECT_TRUE(fit.image.empty());
 
   // The same words, in the same order, as the pass's checks for a board of the LIF.
-  const PassImage board =
-      CheckApplicationImage(BOARD_DISPLAY, false, file, PERSONALITY_VERIFY, c.identity, true);
-  EXPECT_EQ(board.ready, c.fits);
+  const PassImage board = CheckApplicationImage(
+      BOARD_DISPLAY, {file}, {PERSONALITY_VERIFY, c.identity}, IdentityCheck::kOn);
+  EXPECT_EQ(board.Ready(), c.fits);
   EXPECT_TRUE(board.output.starts_with(c.output)) << board.output;
 }
 
@@ -65,9 +66,10 @@ TEST(LifFit, TheBoardsEntriesPlayNoPart) {
   contents.withPicker = false;
   contents.revision = {4, 3, 12, 0};  // SCSI-era images: refused per board, not for the LIF
   const std::vector<std::uint8_t> file = LibraryLifBytes(contents);
-  EXPECT_TRUE(CheckLifFitsLibrary(file, 0xF1FF).ready);
+  EXPECT_TRUE(CheckLifFitsLibrary(file, 0xF1FF).Ready());
   EXPECT_FALSE(
-      CheckApplicationImage(BOARD_MAIN, false, file, PERSONALITY_VERIFY, 0xF1FF, true).ready);
+      CheckApplicationImage(BOARD_MAIN, {file}, {PERSONALITY_VERIFY, 0xF1FF}, IdentityCheck::kOn)
+          .Ready());
 }
 
 }  // namespace

@@ -12,6 +12,12 @@
 namespace dl::test {
 namespace {
 
+// A board that is asked first, and skipped when it holds this revision.
+const UpdatePlan kAskFirst{.skipIfRevision = "5.03.0012"};
+
+using enum UpdateResult;
+using enum CodeArea;
+
 class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
  protected:
   void StartWith(std::vector<std::string> settings) {
@@ -19,12 +25,13 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
     Start(settings);
   }
 
-  unsigned Application(BoardTypeId type, std::uint8_t number,
-                       const std::vector<std::uint8_t>& image, std::uint32_t load,
-                       bool personalityUpdate, std::uint16_t personality, bool verify,
-                       std::uint16_t blockSize = 0) {
-    return UpdateBoard(line, CODE_AREA_APPLICATION, type, number, image, load, personalityUpdate,
-                       personality, verify, "5.03.0012", blockSize);
+  UpdateResult Application(BoardSlot board, const std::vector<std::uint8_t>& image,
+                           std::uint32_t load, const UpdatePlan& plan = {}) {
+    return UpdateBoard(line, board, {CODE_AREA_APPLICATION, image, load}, plan);
+  }
+  UpdateResult Boot(BoardSlot board, const std::vector<std::uint8_t>& image,
+                    const UpdatePlan& plan = {}) {
+    return UpdateBoard(line, board, {CODE_AREA_BOOT, image, 0}, plan);
   }
 
   // What the board holds from `address` on, as many bytes as `image` has.
@@ -45,9 +52,8 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
   // next (the next board's connect, "SS 0", the Run command) reaches the library.
   void ExpectRefusedRequest(const char* fault, const char* message) {
     StartWith({fault});
-    std::uint16_t personality = 0xF0FF;
-    EXPECT_EQ(Application(BOARD_DRIVE_SLED, 3, ApplicationImage('S', "5.03.0012"), 0x4000, true,
-                          personality, false),
+    EXPECT_EQ(Application({BOARD_DRIVE_SLED, 3}, ApplicationImage('S', "5.03.0012"), 0x4000,
+                          {.newPersonality = 0xF0FF}),
               UPDATE_ERROR);
     const std::string output = TakeOutput();
     EXPECT_TRUE(output.ends_with(message)) << output;
@@ -81,8 +87,7 @@ class Update : public SimLineTest, public ::testing::WithParamInterface<bool> {
 TEST_P(Update, ABoardWithAnotherVersionTakesTheImageAndKeepsItsPersonality) {
   StartWith({"app M 5.03.0011 0x1234"});
   const auto image = ApplicationImage('M', "5.03.0012");
-  std::uint16_t personality = 0xF1FF;
-  EXPECT_EQ(Application(BOARD_MAIN, 0, image, 0x10000, false, personality, true), UPDATE_OK);
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, image, 0x10000, kAskFirst), UPDATE_OK);
 
   const std::string output = TakeOutput();
   EXPECT_TRUE(
@@ -116,9 +121,7 @@ TEST_P(Update, ABoardWithAnotherVersionTakesTheImageAndKeepsItsPersonality) {
 
 TEST_P(Update, ABoardThatIsCurrentIsLeftAlone) {
   StartWith({"app P 5.03.0012 0xffff"});
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_PICKER, 0, ApplicationImage('P', "5.03.0012"), 0x4000, false,
-                        personality, true),
+  EXPECT_EQ(Application({BOARD_PICKER, 0}, ApplicationImage('P', "5.03.0012"), 0x4000, kAskFirst),
             UPDATE_NOT_NEEDED);
   EXPECT_EQ(TakeOutput(),
             "Received specific board ALIVE. \n"
@@ -134,9 +137,9 @@ TEST_P(Update, ABoardThatIsCurrentIsLeftAlone) {
 TEST_P(Update, ANewPersonalityIsWrittenAfterTheImageInItsBlockSize) {
   StartWith({"app D 5.03.0011 0xffff"});
   const auto image = ApplicationImage('D', "5.03.0012");
-  std::uint16_t personality = 0xF1FF;
-  EXPECT_EQ(Application(BOARD_DISPLAY, 0, image, 0x10000, true, personality, false, 512),
-            UPDATE_OK);
+  EXPECT_EQ(
+      Application({BOARD_DISPLAY, 0}, image, 0x10000, {.newPersonality = 0xF1FF, .blockSize = 512}),
+      UPDATE_OK);
   const std::string output = TakeOutput();
   EXPECT_EQ(output.find("Verifying"), std::string::npos) << "not asked to verify";
   EXPECT_NE(output.find("Send Bytes 00000200 00000200... sent.\n"), std::string::npos) << output;
@@ -146,45 +149,69 @@ TEST_P(Update, ANewPersonalityIsWrittenAfterTheImageInItsBlockSize) {
 
 TEST_P(Update, ASledThatHoldsF5ffKeepsIt) {
   StartWith({"app S2 5.03.0011 0xf5ff"});
-  EXPECT_EQ(Application(BOARD_DRIVE_SLED, 2, ApplicationImage('S', "5.03.0012"), 0x4000, true,
-                        0xF0FF, false),
+  EXPECT_EQ(Application({BOARD_DRIVE_SLED, 2}, ApplicationImage('S', "5.03.0012"), 0x4000,
+                        {.newPersonality = 0xF0FF}),
             UPDATE_OK);
   EXPECT_TRUE(TakeOutput().ends_with("Updating personality to 0xF5FF\n"));
   EXPECT_EQ(model->Chain({'S', 2}, sim::Area::kApplication).personality, 0xF5FF);
   EXPECT_NE(TakeWritten().find("DL S2 00004000 \r\n"), std::string::npos);
 }
 
+// The sled's rule is for sleds: another board that holds 0xF5FF takes the new personality.
+TEST_P(Update, AnotherBoardThatHoldsF5ffTakesTheNewPersonality) {
+  StartWith({"app M 5.03.0011 0xf5ff"});
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, ApplicationImage('M', "5.03.0012"), 0x10000,
+                        {.newPersonality = 0xF1F0}),
+            UPDATE_OK);
+  EXPECT_TRUE(TakeOutput().ends_with("Updating personality to 0xF1F0\n"));
+  EXPECT_EQ(model->Chain({'M', 0}, sim::Area::kApplication).personality, 0xF1F0);
+}
+
 // The library refuses the connect of a slot without a board (">CO 0"): not present. A connect that
 // nobody answers is another matter: the board may be there and broken. Neither is disconnected.
 TEST_P(Update, AMissingBoardThatTheLibraryRefusesIsNotPresent) {
   StartWith({"absent S4", "absent_reply refuse"});
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_DRIVE_SLED, 4, ApplicationImage('S', "5.03.0012"), 0x4000, false,
-                        personality, true),
-            UPDATE_NOT_PRESENT);
+  EXPECT_EQ(
+      Application({BOARD_DRIVE_SLED, 4}, ApplicationImage('S', "5.03.0012"), 0x4000, kAskFirst),
+      UPDATE_NOT_PRESENT);
   EXPECT_EQ(TakeOutput(), "Did not receive specific board ALIVE.\nCannot connect to board S4.\n");
   EXPECT_EQ(TakeWritten(), "CO S4\r\n");
 }
 
 TEST_P(Update, ABoardThatDoesNotAnswerItsConnectIsNoConnect) {
   StartWith({"absent S4", "absent_reply silent"});
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_DRIVE_SLED, 4, ApplicationImage('S', "5.03.0012"), 0x4000, false,
-                        personality, true),
-            UPDATE_NO_CONNECT);
+  EXPECT_EQ(
+      Application({BOARD_DRIVE_SLED, 4}, ApplicationImage('S', "5.03.0012"), 0x4000, kAskFirst),
+      UPDATE_NO_CONNECT);
   EXPECT_EQ(TakeOutput(), "Did not receive specific board ALIVE.\nCannot connect to board S4.\n");
   EXPECT_EQ(TakeWritten(), "CO S4\r\n");
 }
 
 TEST_P(Update, ABoardWhosePersonalityCannotBeReadIsDisconnected) {
   StartWith({"fault P rb_silent nth 1"});
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_PICKER, 0, ApplicationImage('P', "5.03.0012"), 0x4000, false,
-                        personality, true),
+  EXPECT_EQ(Application({BOARD_PICKER, 0}, ApplicationImage('P', "5.03.0012"), 0x4000, kAskFirst),
             UPDATE_ERROR);
   EXPECT_TRUE(TakeOutput().ends_with(
       "Error: Could not read the personality of board P0; nothing is written to it.\n"));
   ExpectDisconnectedAtTheEnd();
+}
+
+// A board asked first whose version texts cannot be read is not written to: its version may well
+// be current. Ten reads find its personality; the eleventh is the first of its version texts'.
+TEST_P(Update, ABoardWhoseVersionTextsCannotBeReadIsNotDownloaded) {
+  StartWith({"app M 5.03.0011 0x1234", "fault M rb_silent nth 11"});
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, ApplicationImage('M', "5.03.0012"), 0x10000, kAskFirst),
+            UPDATE_ERROR);
+  const std::string output = TakeOutput();
+  EXPECT_NE(output.find("Verifying download required...  could not read the board's version.\n"),
+            std::string::npos)
+      << output;
+  EXPECT_TRUE(output.ends_with(
+      "Error: Could not read the version texts of board M0; nothing is written to it.\n"))
+      << output;
+  EXPECT_EQ(fake.serial.written.find("DL "), std::string::npos);
+  ExpectDisconnectedAtTheEnd();
+  EXPECT_EQ(Version({'M', 0}, sim::Area::kApplication), "5.03.0011");
 }
 
 TEST_P(Update, ARequestNamingAnotherBoardLetterEndsTheCallWithoutAPersonalityWrite) {
@@ -198,8 +225,7 @@ TEST_P(Update, ARequestNamingAnotherBoardNumberEndsTheCallWithoutAPersonalityWri
 TEST_P(Update, AStalledDownloadIsRestartedOnceAfterSixSeconds) {
   StartWith({"silent_after 2 1"});
   const auto image = ApplicationImage('M', "5.03.0012");
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_MAIN, 0, image, 0x10000, false, personality, false), UPDATE_OK);
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, image, 0x10000), UPDATE_OK);
   EXPECT_EQ(Occurrences(TakeWritten(), "DL M  00010000 \r\n"), 2u);
   EXPECT_EQ(std::count(fake.clock.sleeps.begin(), fake.clock.sleeps.end(), 6000u), 1);
   EXPECT_NE(TakeOutput().find("\n\nSend Bytes 00000000 00000400"), std::string::npos)
@@ -210,9 +236,7 @@ TEST_P(Update, AStalledDownloadIsRestartedOnceAfterSixSeconds) {
 
 TEST_P(Update, ADownloadThatStallsTwiceFails) {
   StartWith({"silent_after 2"});
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"), 0x10000, false,
-                        personality, false),
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, ApplicationImage('M', "5.03.0012"), 0x10000),
             UPDATE_FAILED);
   EXPECT_TRUE(TakeOutput().ends_with("Update Board M0 failed.\n"));
   EXPECT_EQ(Occurrences(fake.serial.written, "DL M  00010000 \r\n"), 2u);
@@ -225,9 +249,7 @@ TEST_P(Update, ADownloadThatStallsTwiceFails) {
 TEST_P(Update, AStopDuringTheDownloadLeavesTheBoardAtOnce) {
   StartWith({});
   fake.serial.stopAfterWriting = fake::FakeSerialPorts::StopAfterWriting{"DL P ", 40, 2};
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_PICKER, 0, ApplicationImage('P', "5.03.0012"), 0x4000, false,
-                        personality, false),
+  EXPECT_EQ(Application({BOARD_PICKER, 0}, ApplicationImage('P', "5.03.0012"), 0x4000),
             UPDATE_INTERRUPTED);
   const std::string output = TakeOutput();
   EXPECT_TRUE(output.ends_with("Update Board P0 interrupted.\n")) << output;
@@ -242,9 +264,7 @@ TEST_P(Update, AStopDuringTheDownloadLeavesTheBoardAtOnce) {
 TEST_P(Update, BootCodeRestartsTheLibraryAndSpoilsTheOldApplicationVersion) {
   StartWith({"app M 5.03.0012 0xf1f1", "boot M 1.00.0003 0x0b0b"});
   const auto image = BootImage("1.00.0004");
-  EXPECT_EQ(
-      UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, image, 0, false, std::nullopt, true, "", 0),
-      UPDATE_OK);
+  EXPECT_EQ(Boot({BOARD_MAIN, 0}, image, {.skipIfRevision = ""}), UPDATE_OK);
   const std::string output = TakeOutput();
   EXPECT_NE(output.find("Board personality = 0xB0B\n"
                         "Verifying download required...  required!\n"),
@@ -274,9 +294,7 @@ TEST_P(Update, BootCodeRestartsTheLibraryAndSpoilsTheOldApplicationVersion) {
 
 TEST_P(Update, BootCodeWhoseLibraryDoesNotComeBackFailsTheBoard) {
   StartWith({"reboot_never_greets on"});
-  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, BootImage("1.00.0004"), 0, false,
-                        std::nullopt, false, "", 0),
-            UPDATE_ERROR);
+  EXPECT_EQ(Boot({BOARD_MAIN, 0}, BootImage("1.00.0004")), UPDATE_ERROR);
   EXPECT_TRUE(TakeOutput().ends_with("End DB...\nError attaching to library\n"));
   // The restart ended the routing: there is nothing to disconnect.
   const std::string written = TakeWritten();
@@ -288,9 +306,8 @@ TEST_P(Update, APersonalityWhoseAddressCannotBeReadAfterTheImageIsNotWritten) {
   // Ten reads find the personality before the download; the eleventh is the first of the eight
   // that find its address again for the write.
   StartWith({"fault M rb_wrong_echo nth 11"});
-  std::uint16_t personality = 0xF1F0;
-  EXPECT_EQ(Application(BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"), 0x10000, true,
-                        personality, false),
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, ApplicationImage('M', "5.03.0012"), 0x10000,
+                        {.newPersonality = 0xF1F0}),
             UPDATE_ERROR);
   EXPECT_TRUE(TakeOutput().ends_with(
       "Updating personality to 0xF1F0\n"
@@ -322,17 +339,21 @@ TEST_P(PersonalityConfirmation, FailsTheBoardThatDoesNotHoldWhatWasWritten) {
   // Without echo, a reply that did not come leaves the next one whole: each case shows its own
   // failure rather than the ones that follow from it.
   Start({"echo off", GetParam().fault});
-  EXPECT_EQ(
-      UpdateBoard(line, CODE_AREA_APPLICATION, BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"),
-                  0x10000, true, 0xF1F0, false, "5.03.0012", 0),
-      UPDATE_ERROR);
+  EXPECT_EQ(UpdateBoard(line, {BOARD_MAIN, 0},
+                        {CODE_AREA_APPLICATION, ApplicationImage('M', "5.03.0012"), 0x10000},
+                        {.newPersonality = 0xF1F0}),
+            UPDATE_ERROR);
   const std::string output = TakeOutput();
   EXPECT_TRUE(
       output.ends_with(std::string("Updating personality to 0xF1F0\n") + GetParam().message))
       << output;
   EXPECT_EQ(model->Chain({'M', 0}, sim::Area::kApplication).personality, GetParam().held);
+  // Disconnected all the same: the disconnect comes after the read-back.
   const std::string written = TakeWritten();
-  EXPECT_GT(written.rfind("CO 0\r\n"), written.rfind("RB ")) << "disconnected all the same";
+  const std::size_t disconnect = written.rfind("CO 0\r\n");
+  ASSERT_NE(disconnect, std::string::npos) << written;
+  EXPECT_GT(disconnect, written.rfind("RB ")) << written;
+  EXPECT_EQ(model->Routed(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -354,9 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(Update, BootCodeWhoseClearedVersionDoesNotTakeFailsTheBoard) {
   StartWith({"app M 5.03.0012 0xf1f1", "fault M wf_ignored at 0x10184"});
-  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_MAIN, 0, BootImage("1.00.0004"), 0, false,
-                        std::nullopt, false, "", 0),
-            UPDATE_ERROR);
+  EXPECT_EQ(Boot({BOARD_MAIN, 0}, BootImage("1.00.0004")), UPDATE_ERROR);
   EXPECT_TRUE(TakeOutput().ends_with(
       "Clearing old application code.\n"
       "Error: Board M did not keep the clearing of its application version: 0x0 was written at "
@@ -371,18 +390,14 @@ TEST_P(Update, BootCodeWhoseClearedVersionDoesNotTakeFailsTheBoard) {
 
 TEST_P(Update, AStalledBootDownloadIsRestartedOnceLikeAnApplication) {
   StartWith({"silent_after 2 1"});
-  EXPECT_EQ(UpdateBoard(line, CODE_AREA_BOOT, BOARD_PICKER, 0, BootImage("1.00.0004"), 0, false,
-                        std::nullopt, false, "", 0),
-            UPDATE_OK);
+  EXPECT_EQ(Boot({BOARD_PICKER, 0}, BootImage("1.00.0004")), UPDATE_OK);
   EXPECT_EQ(Occurrences(TakeWritten(), "DB P  00000000 \r\n"), 2u);
   EXPECT_EQ(Version({'P', 0}, sim::Area::kBoot), "1.00.0004");
 }
 
 TEST_P(Update, ABoardThatSendsMarksForEverFailsAfterOneRestartWithoutWaitingOutATimeOut) {
   StartWith({"fault M hashes_from 2"});
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_MAIN, 0, ApplicationImage('M', "5.03.0012"), 0x10000, false,
-                        personality, false),
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, ApplicationImage('M', "5.03.0012"), 0x10000),
             UPDATE_FAILED);
   const std::string output = TakeOutput();
   EXPECT_TRUE(output.ends_with("\nUpdate Board M0 failed.\n")) << output;
@@ -403,8 +418,7 @@ TEST_P(Update, ABoardThatAsksForTheSameBlockForEverIsAnsweredUpToTheLimitTwice) 
   StartWith({"fault M repeat_from 3", "reply_timeout_ms 600000"});
   const auto image = ApplicationImage('M', "5.03.0012");
   ASSERT_GE(image.size(), 0x400u);
-  std::uint16_t personality = 0;
-  EXPECT_EQ(Application(BOARD_MAIN, 0, image, 0x10000, false, personality, false), UPDATE_FAILED);
+  EXPECT_EQ(Application({BOARD_MAIN, 0}, image, 0x10000), UPDATE_FAILED);
   const std::uint64_t bytesReply = 25 + 0x400;
   const std::uint64_t checksums = (DownloadAnswerLimit(image.size()) - bytesReply) / 35;
   const std::string output = TakeOutput();

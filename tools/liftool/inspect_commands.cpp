@@ -24,7 +24,7 @@ std::vector<std::string> LifProblems(LifImage image) {
         "Error: The LIF header names no known library type: it needs the magic (LIF ) and the "
         "library name K100 or K1000.\n");
   }
-  if (LifCheck check = CheckLifHeader(image, header); check.status != LIF_CHECK_OK)
+  if (LifCheck check = CheckLifHeader(image, header); check.status != LifCheckStatus::kOk)
     problems.push_back(std::move(check.message));
   // Every entry the listing shows, whatever its kind and wherever it stands.
   const std::span<const std::uint8_t> directory = LifDirectory(image, header);
@@ -42,7 +42,7 @@ std::vector<std::string> LifProblems(LifImage image) {
       std::span<const std::uint8_t> data;
       check = GetEntryData(image, header, entry, data);
     }
-    if (check.status != LIF_CHECK_OK) problems.push_back(std::move(check.message));
+    if (check.status != LifCheckStatus::kOk) problems.push_back(std::move(check.message));
   }
   return problems;
 }

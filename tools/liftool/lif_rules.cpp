@@ -58,11 +58,19 @@ LifFinding Note(LifRule rule, std::optional<std::size_t> entry, std::string what
   return {rule, true, entry, std::move(what), std::move(effect)};
 }
 
+// A download pass's checks of the kind's image, as a run that gives the board a new identity and
+// checks no library makes them.
+PassImage DownloadChecks(LifImage image, BoardTypeId kind) {
+  if (kind == BOARD_BOOT) return CheckBootImage({image});
+  return CheckApplicationImage(kind, {image}, {PersonalityMode::PERSONALITY_NEW, 0},
+                               IdentityCheck::kOff);
+}
+
 // The header a download takes: magic, library name, and a directory within the file. False when
 // a download refuses the file as a whole for it.
 bool CheckHeader(LifImage image, LifHeader& header, std::vector<LifFinding>& findings) {
   if (DecodeLifHeader(image, header) != LIF_LIBRARY_100) {
-    const std::string refusal = RefusalLine(CheckBootImage(false, image).output);
+    const std::string refusal = RefusalLine(CheckBootImage({image}).output);
     const std::string what = std::string_view(header.magic.data()) != "LIF "
                                  ? Format("the header begins with (%s), not the magic (LIF )",
                                           VisibleText(header.magic.data()).c_str())
@@ -72,7 +80,7 @@ bool CheckHeader(LifImage image, LifHeader& header, std::vector<LifFinding>& fin
                                "download refuses every board: " + Quote(refusal)));
     return false;
   }
-  if (const LifCheck check = CheckLifHeader(image, header); check.status != LIF_CHECK_OK) {
+  if (const LifCheck check = CheckLifHeader(image, header); check.status != LifCheckStatus::kOk) {
     findings.push_back(Problem(LifRule::kLayout, std::nullopt, AsClause(check.message),
                                "download refuses every board, saying so"));
     return false;
@@ -93,7 +101,7 @@ std::string ValuesText(const std::vector<std::uint16_t>& values) {
 // the file, and name the library's identity for a board whose identity is matched with it.
 void CheckIdentity(LifImage image, const LifHeader& header, std::vector<LifFinding>& findings) {
   const PassImage fit = CheckLifFitsLibrary(image, kLibraryIdentity);
-  if (fit.ready) return;
+  if (fit.Ready()) return;
   const std::string refusal = Quote(RefusalLine(fit.output));
   const std::span<const std::uint8_t> directory = LifDirectory(image, header);
   const std::optional<std::size_t> index = FindLifEntryIndex(directory, BOARD_IDENTITY);
@@ -108,7 +116,7 @@ void CheckIdentity(LifImage image, const LifHeader& header, std::vector<LifFindi
   std::vector<std::uint16_t> values;
   const LifCheck check = GetIdentityValues(image, header, entry, values);
   const std::string what =
-      check.status != LIF_CHECK_OK
+      check.status != LifCheckStatus::kOk
           ? AsClause(check.message)
           : Format("the identity record holds %s, not the library's identity 0x%04X",
                    ValuesText(values).c_str(), unsigned{kLibraryIdentity});
@@ -136,10 +144,9 @@ void CheckSight(LifImage image, std::span<const std::uint8_t> directory, std::si
                     LIF_SEARCH_ENTRIES);
     }
     // What a download says when it finds no entry of this kind at all.
-    const PassImage pass =
-        kind == BOARD_BOOT ? CheckBootImage(false, image)
-                           : CheckApplicationImage(kind, false, image, PERSONALITY_NEW, 0, false);
-    if (kind != BOARD_IDENTITY && !pass.ready && FindLifEntryIndex(directory, kind) == std::nullopt)
+    const PassImage pass = DownloadChecks(image, kind);
+    if (kind != BOARD_IDENTITY && !pass.Ready() &&
+        FindLifEntryIndex(directory, kind) == std::nullopt)
       effect += ": " + Quote(RefusalLine(pass.output));
   }
   findings.push_back(Problem(LifRule::kUnseen, index, what, effect));
@@ -148,7 +155,7 @@ void CheckSight(LifImage image, std::span<const std::uint8_t> directory, std::si
 void CheckChecksum(LifImage image, const LifHeader& header, std::size_t index,
                    const LifDirectoryEntry& entry, std::vector<LifFinding>& findings) {
   std::span<const std::uint8_t> data;
-  if (GetEntryData(image, header, entry, data).status != LIF_CHECK_OK) return;
+  if (GetEntryData(image, header, entry, data).status != LifCheckStatus::kOk) return;
   const std::uint32_t sum = SumOfBytes(data);
   if (sum == entry.checksum) return;
   findings.push_back(
@@ -163,7 +170,7 @@ std::string RefusedBecause(LifImage image, const LifHeader& header, BoardTypeId 
                            const LifDirectoryEntry& entry) {
   std::span<const std::uint8_t> data;
   if (const LifCheck check = GetEntryData(image, header, entry, data);
-      check.status != LIF_CHECK_OK) {
+      check.status != LifCheckStatus::kOk) {
     return "its data does not lie within the file";
   }
   if (data.empty()) return "it holds no data";
@@ -179,10 +186,8 @@ std::string RefusedBecause(LifImage image, const LifHeader& header, BoardTypeId 
 void CheckImage(LifImage image, const LifHeader& header, std::size_t index, BoardTypeId kind,
                 const LifDirectoryEntry& entry, std::vector<LifFinding>& findings) {
   const bool boot = kind == BOARD_BOOT;
-  const PassImage pass = boot
-                             ? CheckBootImage(false, image)
-                             : CheckApplicationImage(kind, false, image, PERSONALITY_NEW, 0, false);
-  if (!pass.ready) {
+  const PassImage pass = DownloadChecks(image, kind);
+  if (!pass.Ready()) {
     findings.push_back(Problem(LifRule::kEntryRefused, index,
                                RefusedBecause(image, header, kind, entry),
                                "download refuses it: " + Quote(RefusalLine(pass.output))));
@@ -212,7 +217,7 @@ void CheckImage(LifImage image, const LifHeader& header, std::size_t index, Boar
 
   // Whether it is an image of its kind is asked where images of its kind load: one stored for
   // another address is told of above.
-  const CodeArea area = boot ? CODE_AREA_BOOT : CODE_AREA_APPLICATION;
+  const CodeArea area = boot ? CodeArea::CODE_AREA_BOOT : CodeArea::CODE_AREA_APPLICATION;
   const char* areaWord = boot ? "boot" : "application";
   const ImageVersion version = ReadImageVersion(pass.image, load, area);
   const std::uint64_t last = std::uint64_t{load} + pass.image.size() - 1;
