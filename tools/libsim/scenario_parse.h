@@ -1,5 +1,5 @@
 // Pieces shared by the scenario keys: words, numbers, switches, board names, and the shape of a
-// key's handler. Internal to the scenario files.
+// key's handler. Internal to the scenario files (and libsim's command line, for its numbers).
 #pragma once
 
 #include <functional>
