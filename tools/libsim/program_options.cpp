@@ -156,6 +156,21 @@ std::string SettleImage(Gathered& g) {
   return {};
 }
 
+// The scenario, once all options are read: the file's lines, then those from --set.
+std::string SettleScenario(Gathered& g, platform::FileSystem& files, platform::System& system) {
+  ProgramOptions& options = g.options;
+  if (!options.scenarioFile.empty()) {
+    const std::string error =
+        ReadScenarioFile(options.scenarioFile, options.scenario, files, system);
+    if (!error.empty()) return error;
+  }
+  for (const std::string& setting : g.settings) {
+    const std::string error = ApplyScenarioLine(options.scenario, setting);
+    if (!error.empty()) return "--set " + Excerpt(setting) + ": " + error;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
@@ -180,16 +195,7 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
       return name + " wants " + std::string(rule->wants);
   }
   if (!options.imageFile.empty()) return SettleImage(gathered);
-  if (!options.scenarioFile.empty()) {
-    const std::string error =
-        ReadScenarioFile(options.scenarioFile, options.scenario, files, system);
-    if (!error.empty()) return error;
-  }
-  for (const std::string& setting : gathered.settings) {
-    const std::string error = ApplyScenarioLine(options.scenario, setting);
-    if (!error.empty()) return "--set " + Excerpt(setting) + ": " + error;
-  }
-  return {};
+  return SettleScenario(gathered, files, system);
 }
 
 }  // namespace dl::sim
