@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "support/process.h"
 
@@ -46,24 +47,28 @@ std::string LogRefused(const TempDir& dir) {
          kPausePrompt;
 }
 
+// A symbolic link where the log file goes, to a file someone else cares about or to nothing: the
+// run is refused, the link stays, and what it leads to is as it was (or still not there).
 TEST(LogFile, ASymbolicLinkInItsPlaceIsRefusedAndWhatItLeadsToIsLeftAlone) {
-  TempDir dir;
-  dir.Write("victim.txt", "a file someone else cares about");
-  ASSERT_EQ(symlink("victim.txt", (dir / "DL_ApplOutput.txt").c_str()), 0);
-  const ProcessResult result = RunDownloadIn(dir, {"/O", "/F", "lib.lif", "/M"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(result.output.ends_with(LogRefused(dir))) << result.output;
-  EXPECT_EQ(dir.Read("victim.txt"), "a file someone else cares about");
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "DL_ApplOutput.txt"));
-}
-
-TEST(LogFile, ADanglingLinkInItsPlaceIsRefusedAndNothingIsCreated) {
-  TempDir dir;
-  ASSERT_EQ(symlink("elsewhere.txt", (dir / "DL_ApplOutput.txt").c_str()), 0);
-  const ProcessResult result = RunDownloadIn(dir, {"/O", "/F", "lib.lif", "/M"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(result.output.ends_with(LogRefused(dir))) << result.output;
-  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
+  const struct {
+    const char* name;
+    std::optional<std::string> target;  // what the link leads to holds; none: nothing is there
+  } cases[] = {{"to a file", "a file someone else cares about"}, {"dangling", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    if (c.target) dir.Write("target.txt", *c.target);
+    ASSERT_EQ(symlink("target.txt", (dir / "DL_ApplOutput.txt").c_str()), 0);
+    const ProcessResult result = RunDownloadIn(dir, {"/O", "/F", "lib.lif", "/M"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.output.ends_with(LogRefused(dir))) << result.output;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "DL_ApplOutput.txt"));
+    if (c.target) {
+      EXPECT_EQ(dir.Read("target.txt"), *c.target);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir / "target.txt"));
+    }
+  }
 }
 
 TEST(LogFile, IsCreatedWithTheUsersUmask) {
@@ -96,9 +101,10 @@ TEST_P(OwnImageBeforeThePort, EndsTheRunWithOneBeforeTheLibraryIsAskedAnything) 
   if (c.setUp == "fifo") {
     ASSERT_EQ(mkfifo((dir / "sled.img").c_str(), 0600), 0);
   }
-  const auto start = std::chrono::steady_clock::now();
   const ProcessResult result = RunDownloadIn(dir, {c.argument, "/O"});
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "never waits on the file";
+  // A run that opened the FIFO to read it would wait for a writer that never comes, until the
+  // test cuts it off: it ended by itself, with the message.
+  EXPECT_FALSE(result.timedOut) << "waited on the file";
   EXPECT_EQ(result.exitCode, 1);
   std::string message = c.message;
   if (const std::size_t at = message.find("DIR"); at != std::string::npos)

@@ -10,21 +10,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "integration/library_files.h"
 #include "support/library_session.h"
 #include "support/line_ends.h"
 #include "support/pty.h"
+#include "support/trace_records.h"
 
 namespace dl::test {
 namespace {
 
 using namespace std::chrono_literals;
-using Steady = std::chrono::steady_clock;
 
 // 64 KiB at 38400 bit/s: about 17 s of download, so a signal after the first blocks lands in it.
 constexpr std::uint32_t kImageBytes = 64 * 1024;
@@ -67,6 +69,29 @@ ProcessOptions DownloadOptions(const TempDir& dir, const SimulatedLibrary& libra
   return options;
 }
 
+// What the trace shows of the stop: the read in progress ended for it (cut short, not after the
+// port's minute), and from then on nothing was written and nothing waited for, up to the exit.
+void ExpectEndedAtTheStop(const std::vector<TraceRecord>& records, int exitCode) {
+  const auto stop = std::find_if(records.begin(), records.end(),
+                                 [](const TraceRecord& r) { return r.kind == "stop"; });
+  ASSERT_NE(stop, records.end());
+  bool readEnded = false;
+  for (auto it = stop + 1; it != records.end(); ++it) {
+    EXPECT_NE(it->kind, "tx") << it->line;
+    EXPECT_NE(it->kind, "tx-data") << it->line;
+    EXPECT_NE(it->kind, "sleep") << it->line;
+    if (it->kind == "rx-none") {
+      EXPECT_TRUE(it->values.contains("timeout")) << it->line;
+    }
+    if (it->kind == "read-timeout") {
+      EXPECT_EQ(it->values.at("reason"), "stop") << it->line;
+      readEnded = true;
+    }
+  }
+  EXPECT_TRUE(readEnded);
+  EXPECT_EQ(records.back().line.substr(14), "exit code=" + std::to_string(exitCode));
+}
+
 struct SignalCase {
   const char* name;
   int signal;
@@ -96,18 +121,15 @@ TEST_P(SignalDuringADownload, EndsWithTheSignalsCodeAndLeavesThePortAsItFoundIt)
   termios before{};
   ASSERT_EQ(tcgetattr(line.get(), &before), 0);
 
-  BackgroundProcess download(DownloadBinary(),
-                             DownloadOptions(dir, library, {"/S1sled.img", "/G512", "/O"}));
+  ProcessOptions options = DownloadOptions(dir, library, {"/S1sled.img", "/G512", "/O"});
+  options.env.emplace_back("DOWNLOAD_TRACE", dir / "trace.txt");
+  BackgroundProcess download(DownloadBinary(), options);
   ASSERT_TRUE(download.WaitForOutput("Send Bytes 00000400 00000200...", 60s)) << download.Output();
-  const auto signalled = Steady::now();
   for (int i = 0; i < c.repeat; ++i)
     download.Signal(c.signal);
-  const int exitCode = download.Wait(20s);
-  const auto took = Steady::now() - signalled;
-  EXPECT_EQ(exitCode, c.exitCode) << download.Output();
-  // The read in progress ends at once; the reply being written (512 bytes, 0.14 s) and what the
-  // driver still holds leave first.
-  EXPECT_LT(took, 3s);
+  // The test's own bound on a run that would not end; the trace below shows that it ended at once.
+  EXPECT_EQ(download.Wait(20s), c.exitCode) << download.Output();
+  ExpectEndedAtTheStop(ParseTrace(dir.Read("trace.txt")), c.exitCode);
 
   const std::string account =
       std::string("Interrupted by ") + c.cause +

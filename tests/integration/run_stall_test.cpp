@@ -2,7 +2,10 @@
 // only when a character read times out, which after the attach takes the port's 60 s read
 // time-out, then waits 6 s and starts the download again. These are the suite's cases that cost a
 // minute of wall time each (the second with the wire trace on, whose records must tell the same
-// story); every other stall path is covered in virtual time by the unit tests of the update code.
+// story). The stall and its restart are covered in virtual time by the unit tests of the update
+// code; these two are kept because only here the minute is a real port's read time-out on a
+// pseudo-terminal, the pause is the platform's own sleep, and the restart finds the line as the
+// real driver left it after a minute of silence.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -79,25 +82,28 @@ TEST(StalledDownload, ItsTraceShowsTheSilenceTheTimeOutTheWaitAndTheRestart) {
     return r.kind == "download-stalled";
   });
   ASSERT_NE(stalled, records.end());
-  ASSERT_GE(stalled - records.begin(), 3);
   ASSERT_GE(records.end() - stalled, 4);
-  // The port's minute went by without a byte, the character read ran out, the attempt stalled;
-  // after 6 s the download command went out again.
-  const TraceRecord& silence = *(stalled - 3);
-  EXPECT_EQ(silence.line.substr(14), "rx-none ms=60000");
-  EXPECT_EQ((stalled - 1)->line.substr(14), "read-timeout limit=6000 reason=time");
-  EXPECT_EQ(stalled->line.substr(14), "download-stalled board=M attempt=1");
-  EXPECT_EQ((stalled + 1)->line.substr(14), "sleep ms=6000");
-  EXPECT_EQ((stalled + 2)->line.substr(14), "download-restart board=M");
-  EXPECT_EQ((stalled + 3)->texts, std::vector<std::string>{"DL M  00010000 \r\n"});
-  // The silence began after the last bytes either way; the times are the wall clock's.
+  // Right after the last bytes: one read request that came back empty after the port's minute,
+  // the pause between requests, and the character read ended by the clock (reason=time: its 6 s
+  // limit had passed in that one request), not by a count of empty requests; the attempt stalled,
+  // the run paused 6 s and the download command went out again.
   const auto lastBytes =
-      std::find_if(std::make_reverse_iterator(stalled - 3), records.rend(),
+      std::find_if(std::make_reverse_iterator(stalled), records.rend(),
                    [](const TraceRecord& r) { return r.kind == "tx" || r.kind == "rx"; });
   ASSERT_NE(lastBytes, records.rend());
-  EXPECT_GE(silence.micros - lastBytes->micros, 59000000);
-  EXPECT_LT(silence.micros - lastBytes->micros, 62000000);
-  EXPECT_GE((stalled + 2)->micros - stalled->micros, 5900000);
+  std::vector<std::string> story;
+  for (auto it = lastBytes.base(); it != stalled + 3; ++it)
+    story.push_back(it->line.substr(14));
+  EXPECT_EQ(story, (std::vector<std::string>{"rx-none ms=60000", "sleep ms=500",
+                                             "read-timeout limit=6000 reason=time",
+                                             "download-stalled board=M attempt=1", "sleep ms=6000",
+                                             "download-restart board=M"}));
+  EXPECT_EQ((stalled + 3)->texts, std::vector<std::string>{"DL M  00010000 \r\n"});
+  // The minute is the read time-out the run set after the attach.
+  const auto timeout = std::find_if(std::make_reverse_iterator(stalled), records.rend(),
+                                    [](const TraceRecord& r) { return r.kind == "set-timeout"; });
+  ASSERT_NE(timeout, records.rend());
+  EXPECT_EQ(timeout->line.substr(14), "set-timeout ms=60000");
   EXPECT_EQ(records.back().line.substr(14), "exit code=0");
   std::uint64_t blockBytes = 0;
   SentBytes(

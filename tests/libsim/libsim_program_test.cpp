@@ -127,6 +127,45 @@ TEST(LibsimProgram, EndsByItselfAfterTheExitCommand) {
   }
   EXPECT_EQ(libsim.Wait(5s), 0);
   EXPECT_NE(libsim.Output().find("library commands RU=1\n"), std::string::npos) << libsim.Output();
+  EXPECT_NE(libsim.Output().find("\nlibsim: the exit command was answered\nlibrary "),
+            std::string::npos)
+      << libsim.Output();
+}
+
+// What the library says while no host has the line open is recorded as lost; the next host that
+// opens it is noted, and a line no host talks on ends the run when it is told to.
+TEST(LibsimProgram, RecordsWhatNoHostHeardAndEndsWhenTheLineIsIdle) {
+  TempDir dir;
+  ProcessOptions options;
+  options.args = {"--link",      dir / "com1", "--transcript", dir / "transcript.txt",
+                  "--idle-exit", "2",          "--set",        "reboot_ms 300"};
+  BackgroundProcess libsim(LibsimBinary(), options);
+  ASSERT_TRUE(libsim.WaitForPath(dir / "com1", 5s)) << libsim.Output();
+  {
+    Slave host(dir / "com1");
+    ASSERT_TRUE(host.ok());
+    host.Ask("reboot\r\n", "reboot\r\n");
+  }
+  std::this_thread::sleep_for(600ms);  // the greeting comes 300 ms after the reboot
+  {
+    Slave host(dir / "com1");
+    ASSERT_TRUE(host.ok());
+    std::this_thread::sleep_for(200ms);  // libsim looks for a host every 20 ms
+  }
+  EXPECT_EQ(libsim.Wait(10s), 0);
+  const std::string output = libsim.Output();
+  EXPECT_TRUE(output.starts_with("libsim: serving /dev/pts/")) << output;
+  EXPECT_NE(output.find("\nlibsim: linked " + dir / "com1" + " -> /dev/pts/"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("\nlibsim: the host was idle\nlibrary "), std::string::npos) << output;
+  const std::string transcript = dir.Read("transcript.txt");
+  const std::size_t closed = transcript.find(" -- host closed the line\n");
+  const std::size_t lost = transcript.find(" L>H (no host, lost) \"\\r\\nALIVE\\r\\nMONITOR>\"\n");
+  const std::size_t opened = transcript.find(" -- host opened the line\n");
+  ASSERT_NE(lost, std::string::npos) << transcript;
+  EXPECT_LT(closed, lost) << transcript;
+  EXPECT_LT(lost, opened) << transcript;
+  EXPECT_NE(opened, std::string::npos) << transcript;
 }
 
 TEST(LibsimProgram, HelpsWithAnExampleScenarioThatWorks) {
@@ -234,6 +273,75 @@ TEST(LibsimProgram, WritesBoardImagesAndRefusesBadOptions) {
     const ProcessResult refused = RunProcess(LibsimBinary(), bad);
     EXPECT_EQ(refused.exitCode, 2) << args[0];
     EXPECT_NE(refused.output.find("Try libsim --help."), std::string::npos) << refused.output;
+  }
+}
+
+// Each option's own message, whole, and the options that take a value given as --name=value: what
+// a rehearsal script sees of the command line.
+TEST(LibsimProgram, SaysWhatEachOptionWantsAndTakesValuesAfterAnEqualsSign) {
+  TempDir dir;
+  const std::string image = dir / "image.bin";
+  const std::string number = " wants a number (decimal, or hexadecimal after 0x)\n";
+  const std::string idle = "--idle-exit wants a number of seconds from 1 to 86400\n";
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string said;  // "libsim: " and "Try libsim --help." added to a refusal
+  } cases[] = {
+      {{"--frob"}, 2, "unknown option --frob\n"},
+      {{"--"}, 2, "unknown option --\n"},
+      {{"-h=x"}, 2, "unknown option -h=x\n"},
+      {{"--help", "--frob"}, 2, "unknown option --frob\n"},
+      {{"--link"}, 2, "--link wants a value\n"},
+      {{"--report", "r.txt", "--set"}, 2, "--set wants a value\n"},
+      {{"--make-image", image, "--size", "12k"}, 2, "--size" + number},
+      {{"--make-image", image, "--load=0xZZ"}, 2, "--load" + number},
+      {{"--make-image", image, "--personality", "0x10000"}, 2, "--personality" + number},
+      {{"--make-image", image, "--version", "5.03.00123"},
+       2,
+       "--version has at most 9 characters\n"},
+      {{"--make-image", image, "--load", "0x20000"},
+       2,
+       "the image's address chain does not fit inside it (load address and size)\n"},
+      {{"--exit-after="}, 2, "--exit-after wants a command word\n"},
+      {{"--idle-exit", "0"}, 2, idle},
+      {{"--idle-exit=86401"}, 2, idle},
+      {{"--idle-exit", "0x10"}, 2, idle},
+      {{"--set", "silent_after 1 2 3"},
+       2,
+       "--set silent_after 1 2 3: silent_after: wants off, or N [ATTEMPTS]\n"},
+      {{"--set=fault M silent_after x"},
+       2,
+       "--set fault M silent_after x: fault: silent_after wants off, or N [DOWNLOADS]\n"},
+      {{"--make-image=" + image, "--board=S1", "--version=6.00.0001", "--personality=0xf0ff",
+        "--load=0x4000", "--size=0x10000"},
+       0,
+       "libsim: wrote " + image + ": 65536 bytes for 0x00004000\n"},
+      {{"--make-image", image, "--boot=yes", "--load", "16"},
+       0,
+       "libsim: wrote " + image + ": 16384 bytes for 0x00000010\n"},
+  };
+  for (const auto& c : cases) {
+    ProcessOptions options;
+    options.args = c.args;
+    options.timeout = 10s;
+    const ProcessResult result = RunProcess(LibsimBinary(), options);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0];
+    EXPECT_EQ(result.output,
+              c.exitCode == 0 ? c.said : "libsim: " + c.said + "Try libsim --help.\n")
+        << c.args[0];
+  }
+  // -h and --help, also with a value, are the help.
+  ProcessOptions help;
+  help.args = {"--help"};
+  const std::string text = RunProcess(LibsimBinary(), help).output;
+  ASSERT_TRUE(text.starts_with("Usage: libsim [options]\n")) << text;
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-h"}, {"--help=x", "--boot=1"}}) {
+    help.args = args;
+    const ProcessResult shown = RunProcess(LibsimBinary(), help);
+    EXPECT_EQ(shown.exitCode, 0) << args[0];
+    EXPECT_EQ(shown.output, text) << args[0];
   }
 }
 

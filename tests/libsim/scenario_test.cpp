@@ -41,6 +41,11 @@ throttle on
   EXPECT_EQ(scenario.silentAfterRequests, 4u);
   EXPECT_EQ(scenario.silentAttempts, 1u);
   EXPECT_TRUE(scenario.throttle);
+  ASSERT_EQ(sim::ApplyScenarioLine(scenario, "silent_after 7"), "");
+  EXPECT_EQ(scenario.silentAfterRequests, 7u);
+  EXPECT_EQ(scenario.silentAttempts, 0u);
+  ASSERT_EQ(sim::ApplyScenarioLine(scenario, "silent_after off"), "");
+  EXPECT_FALSE(scenario.silentAfterRequests);
 }
 
 TEST(SimScenario, BadLinesAreRefusedWithTheirLineNumber) {
@@ -53,6 +58,9 @@ TEST(SimScenario, BadLinesAreRefusedWithTheirLineNumber) {
            {"app M 5.03.00123", "line 1: app: version texts have at most 9 characters"},
            {"app M 5.03.0012 0x10000", "line 1: app: personality must be 0 to 0xffff"},
            {"echo maybe", "line 1: echo: wants on or off"},
+           {"silent_after 1 2 3", "line 1: silent_after: wants off, or N [ATTEMPTS]"},
+           {"silent_after", "line 1: silent_after: wants off, or N [ATTEMPTS]"},
+           {"silent_after 4 x", "line 1: silent_after: wants off, or N [ATTEMPTS]"},
            {"checksum sometimes", "line 1: checksum: wants one of after, before, image, none"}}) {
     sim::Scenario scenario;
     EXPECT_EQ(sim::ApplyScenarioText(scenario, text), error);
@@ -158,6 +166,7 @@ TEST(SimScenario, BadFaultLinesChangeNothing) {
            {"fault M hashes_from many", "fault: hashes_from wants off or one number from 0"},
            {"fault M hang_up_after", "fault: hang_up_after wants off or one number from 1"},
            {"fault M silent_after 3 2 1", "fault: silent_after wants off, or N [DOWNLOADS]"},
+           {"fault M silent_after", "fault: silent_after wants off, or N [DOWNLOADS]"},
            {"fault M beyond_end_at 0", "fault: beyond_end_at wants off, or N [OFFSET]"},
            {"fault M rb_silent", "fault: wants when it strikes: always, nth N or at ADDRESS"},
            {"fault M rb_silent nth 0", "fault: wants when it strikes: always, nth N or at ADDRESS"},

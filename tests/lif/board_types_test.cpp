@@ -9,50 +9,51 @@
 namespace dl::test {
 namespace {
 
-struct CatalogueRow {
-  BoardTypeId type;
-  char letter;
-  std::uint8_t count;
-  const char* name;
-  const char* downloadCode;
-  const char* wireName;  // on the serial line with board number 0
-};
+// The facts the rest of the program relies on, each checked for every row: which boards the
+// command line names by a letter, the download command of each, which boards are numbered, and
+// that the name a LIF entry stores finds its own row.
+constexpr BoardTypeId kTypeCount = static_cast<BoardTypeId>(kBoardTypeCount);
 
-// The whole catalogue, row by row, as every other part of the program relies on it.
-constexpr CatalogueRow kRows[] = {
-    {BOARD_NONE, ' ', 0, "        ", "DL", "  "},
-    {BOARD_BOOT, ' ', 0, "boot    ", "DB", "  "},
-    {BOARD_MAIN, 'M', 0, "main    ", "DL", "M "},
-    {BOARD_DISPLAY, 'D', 0, "display ", "DL", "D "},
-    {BOARD_PICKER, 'P', 0, "picker  ", "DL", "P "},
-    {BOARD_DRIVE_SLED, 'S', 6, "drivsled", "DL", "S "},
-    {BOARD_TOWER, 'T', 0, "tower   ", "DL", "T "},
-    {BOARD_RACK, 'R', 0, "rack    ", "DL", "R "},
-    {BOARD_WEBFOOT, 'W', 0, "webfoot ", "DL", "W "},
-    {BOARD_COMMENT, ' ', 0, "comment ", "DL", "  "},
-    {BOARD_IDENTITY, ' ', 0, "identity", "DL", "  "},
-    {BOARD_EOD, ' ', 0, "EOD     ", "DL", "  "},
-};
-
-TEST(BoardCatalogue, EveryRowAnswersItsLookups) {
-  ASSERT_EQ(std::size(kRows), kBoardTypeCount);
-  for (const CatalogueRow& row : kRows) {
-    SCOPED_TRACE(row.name);
-    EXPECT_EQ(kBoardTypes[static_cast<std::size_t>(row.type)].typeId, row.type);
+TEST(BoardCatalogue, SevenBoardsHaveALetterAndTheirLetterLeadsBackToThem) {
+  std::string letters;
+  for (BoardTypeId type = 0; type < kTypeCount; ++type) {
     char letter = '?';
-    EXPECT_EQ(GetBoardLetter(row.type, letter), 0);
-    EXPECT_EQ(letter, row.letter);
-    std::uint8_t count = 99;
-    EXPECT_EQ(GetBoardCount(row.type, count), 0);
-    EXPECT_EQ(count, row.count);
-    EXPECT_EQ(GetBoardName(row.type), row.name);
-    EXPECT_EQ(GetBoardName(row.type).size(), 8u);
-    EXPECT_EQ(GetDownloadCode(row.type), row.downloadCode);
-    const std::array<char, 2> wire = BoardWireName(row.type, 0);
-    EXPECT_EQ(std::string(wire.begin(), wire.end()), row.wireName);
-    // A stored entry name finds its own row (row 0's eight spaces stand for "no board").
-    EXPECT_EQ(BoardNameToType(std::span<const char, 8>(row.name, 8)), row.type);
+    ASSERT_EQ(GetBoardLetter(type, letter), 0) << type;
+    const std::array<char, 2> wire = BoardWireName(type, 0);
+    EXPECT_EQ(std::string(wire.begin(), wire.end()), std::string(1, letter) + " ") << type;
+    if (letter == ' ') continue;
+    letters += letter;
+    fake::FakeTerminal terminal;
+    Console console(terminal);
+    BoardTypeId found = -1;
+    EXPECT_EQ(BoardLetterToType(console, letter, found), 0) << letter;
+    EXPECT_EQ(found, type) << letter;
   }
+  EXPECT_EQ(letters, "MDPSTRW");
+}
+
+TEST(BoardCatalogue, OnlyBootCodeIsDownloadedWithDB) {
+  for (BoardTypeId type = 0; type < kTypeCount; ++type)
+    EXPECT_EQ(GetDownloadCode(type), type == BOARD_BOOT ? "DB" : "DL") << type;
+}
+
+TEST(BoardCatalogue, OnlyDriveSledsAreNumberedAndThereAreSix) {
+  for (BoardTypeId type = 0; type < kTypeCount; ++type) {
+    std::uint8_t count = 99;
+    ASSERT_EQ(GetBoardCount(type, count), 0) << type;
+    EXPECT_EQ(count, type == BOARD_DRIVE_SLED ? 6 : 0) << type;
+  }
+}
+
+TEST(BoardCatalogue, EachStoredNameIsEightCharactersAndFindsItsOwnRow) {
+  for (BoardTypeId type = 0; type < kTypeCount; ++type) {
+    EXPECT_EQ(kBoardTypes[static_cast<std::size_t>(type)].typeId, type);
+    const std::string_view name = GetBoardName(type);
+    ASSERT_EQ(name.size(), 8u) << type;
+    // Row 0's eight spaces stand for "no board".
+    EXPECT_EQ(BoardNameToType(std::span<const char, 8>(name.data(), 8)), type) << name;
+  }
+  EXPECT_EQ(GetBoardName(BOARD_NONE), "        ");
 }
 
 TEST(BoardCatalogue, TypeIdsPastTheCatalogueFailAndLeaveTheOutputAlone) {

@@ -293,15 +293,31 @@ TEST_F(PosixPortTest, EveryByteValueCrossesUnchangedBothWays) {
   EXPECT_EQ(in, all);
 }
 
-TEST_F(PosixPortTest, ASilentLineGivesNothingAfterTheReadTimeOut) {
+// A read keeps to the time-out it was given: a byte that comes while it waits is taken (a read
+// that did not wait would give nothing), and a read given a short time-out gives nothing on a
+// line that stays silent for it, leaving the byte that comes a second later to the next read (a
+// read that kept to a longer time-out would take it). How late after its time-out a silent read
+// ends is serial_bench's figure.
+TEST_F(PosixPortTest, AReadKeepsToItsTimeOutAndTakesTheByteThatComesWhileItWaits) {
   SerialOpenFailure failure;
   const auto port = OpenPort(pty.slavePath(), failure);
   ASSERT_NE(port, nullptr);
-  ASSERT_TRUE(port->SetReadTimeout(20));
-  const auto start = SteadyClock::now();
+  std::thread library([&] {
+    for (const char late : {'x', 'y'}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(late == 'x' ? 100 : 1000));
+      EXPECT_EQ(write(pty.master(), &late, 1), 1);
+    }
+  });
   std::uint8_t byte = 0;
+  ASSERT_TRUE(port->SetReadTimeout(10000));
+  EXPECT_EQ(port->ReadByte(byte), SerialRead::kByte);
+  EXPECT_EQ(byte, 'x');
+  ASSERT_TRUE(port->SetReadTimeout(20));
   EXPECT_EQ(port->ReadByte(byte), SerialRead::kNothing);
-  EXPECT_GE(SteadyClock::now() - start, std::chrono::milliseconds(20));
+  ASSERT_TRUE(port->SetReadTimeout(10000));
+  EXPECT_EQ(port->ReadByte(byte), SerialRead::kByte);
+  EXPECT_EQ(byte, 'y');
+  library.join();
 }
 
 TEST_F(PosixPortTest, ASecondOpenIsRefusedUntilTheFirstPortIsClosed) {
@@ -330,11 +346,11 @@ TEST_F(PosixPortTest, AFarEndThatClosesMakesEveryReadAndWriteFailAtOnce) {
   const auto port = OpenPort(pty.slavePath(), failure);
   ASSERT_NE(port, nullptr);
   pty.CloseMaster();
-  const auto start = SteadyClock::now();
+  // kFailed is what the port says once the line tells it the far end has gone; a read that had
+  // waited for its time-out would say kNothing. (serial_bench: how soon these reads come back.)
   std::uint8_t byte = 0;
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(port->ReadByte(byte), SerialRead::kFailed);
-  EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(3));  // none waited its 6 s
   const std::vector<std::uint8_t> bytes{'C', 'O'};
   EXPECT_FALSE(port->Write(bytes));
 }
@@ -370,6 +386,9 @@ TEST_F(PosixPortTest, AWriteToALineThatIsHeldOffGivesUpInsteadOfHanging) {
   const std::vector<std::uint8_t> block(64, 'x');
   const auto start = SteadyClock::now();
   EXPECT_FALSE(port->Write(block));
+  // Only the clock can tell a write that gave up after the 30 ms of slack it was given from one
+  // that waited the 5 s it has by default: the line is held off either way, and what was queued is
+  // dropped either way. Three seconds is a hundred times the slack, and short of the default.
   EXPECT_LT(SteadyClock::now() - start, std::chrono::seconds(3));
 
   ASSERT_EQ(tcflow(slave, TCOON), 0);

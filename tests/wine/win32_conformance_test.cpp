@@ -19,8 +19,6 @@ class WineTarget final : public ConformanceTarget {
   std::unique_ptr<BackgroundProcess> StartOnMissingPort(const std::string& check) override {
     return Run("99", check);
   }
-  // Each request passes through Wine's server.
-  std::chrono::milliseconds Slack() const override { return 1000ms; }
   // Windows refuses a second open of a COM port opened without sharing; Wine opens the device
   // again.
   std::string CannotShowExclusiveOpen() const override {

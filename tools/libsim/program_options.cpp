@@ -1,11 +1,13 @@
 #include "program_options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
 #include "console/text_files.h"
 #include "pointer_chain.h"
+#include "scenario_parse.h"
 
 namespace dl::sim {
 
@@ -35,36 +37,137 @@ std::string ReadScenarioFile(const std::string& path, Scenario& scenario,
   return error.empty() ? "" : path + ": " + error;
 }
 
-std::optional<std::uint32_t> Number(const std::string& text) {
-  int base = 10;
-  std::string_view digits = text;
-  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-    digits.remove_prefix(2);
-    base = 16;
-  }
-  std::uint32_t value = 0;
-  const auto [end, error] =
-      std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-    return std::nullopt;
-  return value;
+// What the command line gathers: the options, and what waits until all are read (the scenario
+// lines from --set come after the file, whatever their order; the image's board, load and size).
+struct Gathered {
+  explicit Gathered(ProgramOptions& given) : options(given) {}
+
+  ProgramOptions& options;
+  std::vector<std::string> settings;
+  std::string imageBoard = "M";
+  std::optional<std::uint32_t> imageLoad;
+  std::optional<std::uint32_t> imageSize;
+};
+
+// One option: its name, whether it takes a value, and what it does with it: false when the value
+// is of no use, and `wants` then says what would be.
+struct OptionRule {
+  std::string_view name;
+  bool takesValue;
+  bool (*apply)(Gathered& g, const std::string& value);
+  std::string_view wants;
+};
+
+template <std::string ProgramOptions::*field>
+bool Text(Gathered& g, const std::string& value) {
+  g.options.*field = value;
+  return true;
 }
+
+// Decimal, or hexadecimal after 0x.
+template <std::optional<std::uint32_t> Gathered::*field>
+bool Number(Gathered& g, const std::string& value) {
+  g.*field = scenario_parse::Number(value);
+  return (g.*field).has_value();
+}
+
+bool Help(Gathered& g, const std::string& /*value*/) {
+  g.options.help = true;
+  return true;
+}
+
+bool Boot(Gathered& g, const std::string& /*value*/) {
+  g.options.image.area = Area::kBoot;
+  return true;
+}
+
+bool Set(Gathered& g, const std::string& value) {
+  g.settings.push_back(value);
+  return true;
+}
+
+bool Board(Gathered& g, const std::string& value) {
+  g.imageBoard = value;
+  return true;
+}
+
+bool Version(Gathered& g, const std::string& value) {
+  g.options.image.version = value;
+  return true;
+}
+
+bool Personality(Gathered& g, const std::string& value) {
+  const auto number = scenario_parse::Number(value);
+  if (!number || *number > 0xFFFF) return false;
+  g.options.image.personality = static_cast<std::uint16_t>(*number);
+  return true;
+}
+
+bool ExitAfter(Gathered& g, const std::string& value) {
+  g.options.exitAfter = value;
+  return !value.empty();
+}
+
+bool IdleExit(Gathered& g, const std::string& value) {
+  std::uint32_t seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (error != std::errc() || end != value.data() + value.size() || seconds == 0 || seconds > 86400)
+    return false;
+  g.options.idleExitSeconds = seconds;
+  return true;
+}
+
+constexpr std::string_view kNumber = "a number (decimal, or hexadecimal after 0x)";
+
+// Room for more: an option is one more row here.
+constexpr OptionRule kRules[] = {
+    {"--help", false, Help, ""},
+    {"-h", false, Help, ""},
+    {"--boot", false, Boot, ""},
+    {"--link", true, Text<&ProgramOptions::link>, ""},
+    {"--scenario", true, Text<&ProgramOptions::scenarioFile>, ""},
+    {"--set", true, Set, ""},
+    {"--transcript", true, Text<&ProgramOptions::transcript>, ""},
+    {"--report", true, Text<&ProgramOptions::report>, ""},
+    {"--idle-exit", true, IdleExit, "a number of seconds from 1 to 86400"},
+    {"--exit-after", true, ExitAfter, "a command word"},
+    {"--make-image", true, Text<&ProgramOptions::imageFile>, ""},
+    {"--board", true, Board, ""},
+    {"--version", true, Version, ""},
+    {"--size", true, Number<&Gathered::imageSize>, kNumber},
+    {"--load", true, Number<&Gathered::imageLoad>, kNumber},
+    {"--personality", true, Personality, kNumber},
+};
 
 // The image options, once all are read: the load address and size follow from the board and the
 // area unless given.
-std::string SettleImage(ProgramOptions& options, const std::string& board,
-                        std::optional<std::uint32_t> load, std::optional<std::uint32_t> size) {
-  const auto id = ParseBoardName(board);
-  if (!id) return "--board names no board: " + Excerpt(board);
-  ImageLayout& image = options.image;
-  image.loadAddress = load.value_or(image.area == Area::kBoot ? 0 : ApplicationBase(*id));
+std::string SettleImage(Gathered& g) {
+  const auto id = ParseBoardName(g.imageBoard);
+  if (!id) return "--board names no board: " + Excerpt(g.imageBoard);
+  ImageLayout& image = g.options.image;
+  image.loadAddress = g.imageLoad.value_or(image.area == Area::kBoot ? 0 : ApplicationBase(*id));
   // By default the image reaches past its chain to the next 16 KiB.
   const std::uint32_t chainEnd = AnchorOf(image.area) + kChainSpan;
   const std::uint32_t needed = chainEnd > image.loadAddress ? chainEnd - image.loadAddress : 0;
-  image.size = size.value_or((needed + 0x3FFF) & ~0x3FFFu);
+  image.size = g.imageSize.value_or((needed + 0x3FFF) & ~0x3FFFu);
   if (image.version.size() > kVersionLength) return "--version has at most 9 characters";
   if (!BuildBoardImage(image))
     return "the image's address chain does not fit inside it (load address and size)";
+  return {};
+}
+
+// The scenario, once all options are read: the file's lines, then those from --set.
+std::string SettleScenario(Gathered& g, platform::FileSystem& files, platform::System& system) {
+  ProgramOptions& options = g.options;
+  if (!options.scenarioFile.empty()) {
+    const std::string error =
+        ReadScenarioFile(options.scenarioFile, options.scenario, files, system);
+    if (!error.empty()) return error;
+  }
+  for (const std::string& setting : g.settings) {
+    const std::string error = ApplyScenarioLine(options.scenario, setting);
+    if (!error.empty()) return "--set " + Excerpt(setting) + ": " + error;
+  }
   return {};
 }
 
@@ -72,11 +175,7 @@ std::string SettleImage(ProgramOptions& options, const std::string& board,
 
 std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& options,
                                 platform::FileSystem& files, platform::System& system) {
-  // Scenario lines from --set come after the file, whatever their order on the command line.
-  std::vector<std::string> settings;
-  std::string imageBoard = "M";
-  std::optional<std::uint32_t> imageLoad;
-  std::optional<std::uint32_t> imageSize;
+  Gathered gathered(options);
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> value;
@@ -85,120 +184,18 @@ std::string ParseProgramOptions(const std::vector<std::string>& args, ProgramOpt
       value = name.substr(equals + 1);
       name.resize(equals);
     }
-    if (name == "--help" || name == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (name == "--boot") {
-      options.image.area = Area::kBoot;
-      continue;
-    }
-    const bool known = name == "--link" || name == "--scenario" || name == "--set" ||
-                       name == "--transcript" || name == "--report" || name == "--idle-exit" ||
-                       name == "--exit-after" || name == "--make-image" || name == "--board" ||
-                       name == "--version" || name == "--size" || name == "--load" ||
-                       name == "--personality";
-    if (!known) return "unknown option " + Excerpt(name);
-    if (!value) {
+    const auto rule = std::find_if(std::begin(kRules), std::end(kRules),
+                                   [&name](const OptionRule& r) { return r.name == name; });
+    if (rule == std::end(kRules)) return "unknown option " + Excerpt(name);
+    if (rule->takesValue && !value) {
       if (i + 1 >= args.size()) return name + " wants a value";
       value = args[++i];
     }
-    if (name == "--link") {
-      options.link = *value;
-    } else if (name == "--scenario") {
-      options.scenarioFile = *value;
-    } else if (name == "--set") {
-      settings.push_back(*value);
-    } else if (name == "--transcript") {
-      options.transcript = *value;
-    } else if (name == "--report") {
-      options.report = *value;
-    } else if (name == "--make-image") {
-      options.imageFile = *value;
-    } else if (name == "--board") {
-      imageBoard = *value;
-    } else if (name == "--version") {
-      options.image.version = *value;
-    } else if (name == "--size" || name == "--load" || name == "--personality") {
-      const auto number = Number(*value);
-      if (!number || (name == "--personality" && *number > 0xFFFF))
-        return name + " wants a number (decimal, or hexadecimal after 0x)";
-      if (name == "--size") imageSize = number;
-      if (name == "--load") imageLoad = number;
-      if (name == "--personality") options.image.personality = static_cast<std::uint16_t>(*number);
-    } else if (name == "--exit-after") {
-      if (value->empty()) return "--exit-after wants a command word";
-      options.exitAfter = *value;
-    } else {
-      std::uint32_t seconds = 0;
-      const auto [end, error] =
-          std::from_chars(value->data(), value->data() + value->size(), seconds);
-      if (error != std::errc() || end != value->data() + value->size() || seconds == 0 ||
-          seconds > 86400)
-        return "--idle-exit wants a number of seconds from 1 to 86400";
-      options.idleExitSeconds = seconds;
-    }
+    if (!rule->apply(gathered, value.value_or("")))
+      return name + " wants " + std::string(rule->wants);
   }
-  if (!options.imageFile.empty()) return SettleImage(options, imageBoard, imageLoad, imageSize);
-  if (!options.scenarioFile.empty()) {
-    const std::string error =
-        ReadScenarioFile(options.scenarioFile, options.scenario, files, system);
-    if (!error.empty()) return error;
-  }
-  for (const std::string& setting : settings) {
-    const std::string error = ApplyScenarioLine(options.scenario, setting);
-    if (!error.empty()) return "--set " + Excerpt(setting) + ": " + error;
-  }
-  return {};
-}
-
-std::string ProgramHelp() {
-  return std::string(R"(Usage: libsim [options]
-
-A simulated tape library on a pseudo-terminal: every board's command monitor behind one serial
-line, for rehearsing an update without a library. It prints the slave device it serves, e.g.
-  libsim: serving /dev/pts/7
-and the host program uses that device (DOWNLOAD_COM1=/dev/pts/7, or the link below). The host may
-close and reopen the device between runs. libsim ends on SIGTERM or SIGINT (Ctrl-C), or as the
-options below say, and then writes its report of what the boards hold.
-
-Options:
-  --link PATH          make PATH a symbolic link to the slave device (removed at the end)
-  --scenario FILE      scenario lines from FILE (see below), UTF-8 or ASCII; a byte-order mark
-                       at its start is passed over
-  --set 'KEY VALUE'    one scenario line; may be repeated, applies after the file
-  --transcript FILE    record every byte both ways: H>L from the host, L>H to it, with times
-  --report FILE        write the report there instead of to standard output
-  The transcript and the report are created before the line is served (a regular file only,
-  never through a symbolic link, neither one the other nor the scenario file).
-  --idle-exit SECONDS  end after this long without a byte from the host
-  --exit-after WORD    end once a command with this word (e.g. RU) has been answered
-  --help               this text
-
-Writing a board image instead (valid: its address chain leads to its version and personality):
-  libsim --make-image FILE [--board M] [--version 5.03.0012] [--personality 0xffff]
-         [--boot] [--load ADDRESS] [--size BYTES]
-  The load address is 0x10000 for M and D, 0x4000 for other boards, 0 with --boot; the size
-  reaches a little past the chain unless given. FILE is replaced whole or not at all, and never
-  written through a symbolic link.
-
-Exit code: 0 after a clean end, 1 when the pseudo-terminal or a file cannot be made, 2 for a
-command line that cannot be used (a scenario file that cannot be read or used among them).
-Messages quote at most the first 80 characters of a word or line they show.
-
-)") + std::string(ScenarioHelp()) +
-         R"(
-Example scenario file:
-  # two drive sleds: S1's first download goes quiet after ten requests, S2 downloads as usual;
-  # the display's second memory read echoes another address
-  boards M D P S1 S2
-  serial LS0099999
-  app D 5.03.0012 0xf1ff
-  block 0x800
-  hashes 2
-  fault S1 silent_after 10 1
-  fault D rb_wrong_echo nth 2
-)";
+  if (!options.imageFile.empty()) return SettleImage(gathered);
+  return SettleScenario(gathered, files, system);
 }
 
 }  // namespace dl::sim

@@ -183,17 +183,9 @@ const std::map<std::string_view, Handler>& Handlers() {
       {"stray_after_count", Switch(&Scenario::strayAfterCount)},
       {"throttle", Switch(&Scenario::throttle)},
       {"silent_after",
-       [](Scenario& s, const Args& a) -> std::string {
-         if (a.size() == 1 && a[0] == "off") {
-           s.silentAfterRequests = std::nullopt;
-           return {};
-         }
-         const auto n = !a.empty() ? Number(a[0]) : std::nullopt;
-         const auto k = a.size() == 2 ? Number(a[1]) : std::optional<std::uint32_t>(0);
-         if (a.empty() || a.size() > 2 || !n || !k) return "wants off, or N [ATTEMPTS]";
-         s.silentAfterRequests = *n;
-         s.silentAttempts = *k;
-         return {};
+       [](Scenario& s, const Args& a) {
+         return SetSilentAfter(a, s.silentAfterRequests, s.silentAttempts,
+                               "wants off, or N [ATTEMPTS]");
        }},
       {"wrong_letter_at", OptionalCount(&Scenario::wrongLetterAt, 1, 0xFFFFFFFF)},
       {"wrong_number_at", OptionalCount(&Scenario::wrongNumberAt, 1, 0xFFFFFFFF)},

@@ -69,16 +69,8 @@ std::string SetFault(BoardFaults& faults, std::string_view kind, const Args& a) 
     return {};
   }
   if (kind == "silent_after") {
-    if (a.size() == 1 && a[0] == "off") {
-      faults.silentAfterRequests = std::nullopt;
-      return {};
-    }
-    const auto n = !a.empty() ? Number(a[0]) : std::nullopt;
-    const auto k = a.size() == 2 ? Number(a[1]) : std::optional<std::uint32_t>(0);
-    if (a.empty() || a.size() > 2 || !n || !k) return "silent_after wants off, or N [DOWNLOADS]";
-    faults.silentAfterRequests = *n;
-    faults.silentAttempts = *k;
-    return {};
+    return SetSilentAfter(a, faults.silentAfterRequests, faults.silentAttempts,
+                          "silent_after wants off, or N [DOWNLOADS]");
   }
   if (kind == "beyond_end_at") {
     if (a.size() == 1 && a[0] == "off") {

@@ -36,6 +36,20 @@ std::optional<bool> OnOff(std::string_view text) {
   return std::nullopt;
 }
 
+std::string SetSilentAfter(const Args& a, std::optional<std::uint32_t>& requests,
+                           std::uint32_t& attempts, std::string_view wants) {
+  if (a.size() == 1 && a[0] == "off") {
+    requests = std::nullopt;
+    return {};
+  }
+  const auto n = !a.empty() ? Number(a[0]) : std::nullopt;
+  const auto k = a.size() == 2 ? Number(a[1]) : std::optional<std::uint32_t>(0);
+  if (a.empty() || a.size() > 2 || !n || !k) return std::string(wants);
+  requests = *n;
+  attempts = *k;
+  return {};
+}
+
 std::vector<BoardSetup*> Named(Scenario& scenario, std::string_view word) {
   std::vector<BoardSetup*> boards;
   for (BoardSetup& board : scenario.boards) {

@@ -43,19 +43,6 @@ std::string WaitForLine(BackgroundProcess& program, const std::string& prefix,
   }
 }
 
-// The milliseconds at the end of a "read ..." line.
-long long TookMs(const std::string& line) {
-  return std::stoll(line.substr(line.rfind(' ') + 1));
-}
-
-void ExpectTook(const std::string& line, long long wantMs, ConformanceTarget& target) {
-  ASSERT_FALSE(line.empty());
-  const long long took = TookMs(line);
-  // Timers of some systems tick in steps of up to 16 ms.
-  EXPECT_GE(took, wantMs - 20) << line;
-  EXPECT_LE(took, wantMs + target.Slack().count()) << line;
-}
-
 void Send(Pty& pty, const std::string& bytes) {
   ASSERT_EQ(write(pty.master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
@@ -180,24 +167,25 @@ void CheckBytes(ConformanceTarget& target) {
   ExpectEnds(s);
 }
 
+// What the checks below show of a read's time-out is what the read gave, against a far end that
+// sends its bytes well inside or well past that time-out; how late a time-out really ends is
+// serial_bench's figure.
+constexpr auto kWellPast = 2s;
+
 void CheckTimeouts(ConformanceTarget& target) {
   Started s;
   ASSERT_NO_FATAL_FAILURE(StartOnPty(target, "timeouts", s));
-  EXPECT_EQ(WaitForLine(*s.program, "timeout", 5s), "timeout 300 set");
+  ASSERT_EQ(WaitForLine(*s.program, "timeout", 5s), "timeout 300 set");
+  // The byte comes well past the 300 ms: a read that kept to them gave nothing ...
+  std::this_thread::sleep_for(kWellPast);
+  Send(s.pty, "Z");
   const std::string empty = WaitForLine(*s.program, "read", 10s);
   EXPECT_TRUE(empty.starts_with("read nothing ")) << empty;
-  ExpectTook(empty, 300, target);
-
-  ASSERT_EQ(WaitForLine(*s.program, "waiting", 10s), "waiting");
-  // A byte 400 ms into a 3000 ms wait ends the read then.
-  std::this_thread::sleep_for(400ms);
-  Send(s.pty, "Z");
+  // ... and the next read, with a minute to wait, takes the byte as soon as it comes, long
+  // before its time-out (the line is looked for for ten seconds).
+  EXPECT_EQ(WaitForLine(*s.program, "timeout", 5s, 1), "timeout 60000 set");
   const std::string byte = WaitForLine(*s.program, "read", 10s, 1);
-  EXPECT_TRUE(byte.starts_with("read byte 5a ")) << byte;
-  if (!byte.empty()) {
-    EXPECT_GE(TookMs(byte), 380) << byte;
-    EXPECT_LT(TookMs(byte), 3000 - 20) << byte;
-  }
+  EXPECT_TRUE(byte.starts_with("read byte 5a ")) << s.program->Output();
   ExpectEnds(s);
 }
 
@@ -209,19 +197,23 @@ void CheckSilent(ConformanceTarget& target) {
     const std::string line = WaitForLine(*s.program, "read", 10s, i);
     EXPECT_TRUE(line.starts_with("read byte " + HexOf(std::string(1, "abc"[i])) + " ")) << line;
   }
-  // Silence after the bytes: empty after the read time-out of a port just opened, 6000 ms ...
-  const std::string first = WaitForLine(*s.program, "read", 15s, 3);
+  // The port's own read time-out at open (6000 ms) waits for a byte that comes 3 s on ...
+  std::this_thread::sleep_for(3s);
+  Send(s.pty, "e");
+  EXPECT_TRUE(WaitForLine(*s.program, "read", 10s, 3).starts_with("read byte 65 "))
+      << s.program->Output();
+  // ... and then ends on the silence, empty and not failed ...
+  const std::string first = WaitForLine(*s.program, "read", 15s, 4);
   EXPECT_TRUE(first.starts_with("read nothing ")) << first;
-  ExpectTook(first, 6000, target);
-  // ... then after a short one, still empty and not failed ...
-  EXPECT_EQ(WaitForLine(*s.program, "timeout", 5s), "timeout 200 set");
-  const std::string second = WaitForLine(*s.program, "read", 5s, 4);
-  EXPECT_TRUE(second.starts_with("read nothing ")) << second;
-  ExpectTook(second, 200, target);
-  // ... and the next byte that comes is read as ever.
-  ASSERT_EQ(WaitForLine(*s.program, "waiting", 5s), "waiting");
+  // ... a short one ends before the byte that comes well past it ...
+  ASSERT_EQ(WaitForLine(*s.program, "timeout", 5s), "timeout 200 set");
+  std::this_thread::sleep_for(kWellPast);
   Send(s.pty, "d");
-  EXPECT_TRUE(WaitForLine(*s.program, "read", 10s, 5).starts_with("read byte 64 "))
+  const std::string second = WaitForLine(*s.program, "read", 5s, 5);
+  EXPECT_TRUE(second.starts_with("read nothing ")) << second;
+  // ... and that byte is read as ever.
+  ASSERT_EQ(WaitForLine(*s.program, "waiting", 5s), "waiting");
+  EXPECT_TRUE(WaitForLine(*s.program, "read", 10s, 6).starts_with("read byte 64 "))
       << s.program->Output();
   ExpectEnds(s);
 }
@@ -231,13 +223,11 @@ void CheckHangup(ConformanceTarget& target) {
   ASSERT_NO_FATAL_FAILURE(StartOnPty(target, "hangup", s));
   ASSERT_EQ(WaitForLine(*s.program, "waiting", 10s), "waiting");
   s.pty.CloseMaster();
-  // No byte, and no wait beyond the read time-out: a POSIX port sees the end of the line, a Win32
-  // port only silence.
-  const std::string line = WaitForLine(*s.program, "read", 10s);
+  // No byte, and the read ends: a POSIX port sees the end of the line, a Win32 port only silence
+  // for its 2 s. Nothing on the line can show that the read ended, so the line is looked for for
+  // five seconds, a generous bound on the 2 s time-out.
+  const std::string line = WaitForLine(*s.program, "read", 5s);
   EXPECT_TRUE(line.starts_with("read failed ") || line.starts_with("read nothing ")) << line;
-  if (!line.empty()) {
-    EXPECT_LE(TookMs(line), 2000 + target.Slack().count()) << line;
-  }
   ExpectEnds(s);
 }
 

@@ -23,8 +23,6 @@ class ConformanceTarget {
                                                    const std::string& check) = 0;
   // Starts it for `check` on a port number that leads to no device at all.
   virtual std::unique_ptr<BackgroundProcess> StartOnMissingPort(const std::string& check) = 0;
-  // How much later than asked a wait may end on this target (a loaded machine, Wine's server).
-  virtual std::chrono::milliseconds Slack() const = 0;
   // Why this target cannot show that a second open of a port is refused, or empty when it can.
   virtual std::string CannotShowExclusiveOpen() const { return {}; }
 };

@@ -16,7 +16,6 @@ class PosixTarget final : public ConformanceTarget {
   std::unique_ptr<BackgroundProcess> StartOnMissingPort(const std::string& check) override {
     return Run(dir_ / "no-such-serial-port", check);
   }
-  std::chrono::milliseconds Slack() const override { return 500ms; }
 
  private:
   std::unique_ptr<BackgroundProcess> Run(const std::string& device, const std::string& check) {

@@ -112,20 +112,22 @@ int Run(dl::platform::Platform& platform, unsigned portNumber, std::string_view 
     script.Say("received " + got);
     script.Say("received " + outcome);
   } else if (check == "timeouts") {
-    // An empty line ends a read after the time-out; a byte ends it as soon as it comes.
+    // An empty line ends a read after the time-out, before the byte that comes later; a byte
+    // ends a long wait as soon as it comes.
     script.SetTimeout(*port, 300);
     script.ReadAndSay(*port, byte);
-    script.SetTimeout(*port, 3000);
+    script.SetTimeout(*port, 60000);
     script.Say("waiting");
     script.ReadAndSay(*port, byte);
   } else if (check == "silent") {
-    // Three bytes, then the far end falls silent: reads come back empty after the time-out (the
-    // port's own at open, then a short one), and the port still reads the next byte that comes.
-    for (int i = 0; i < 4; ++i)
+    // Three bytes, a fourth a while later, then the far end falls silent: with the port's own
+    // time-out at open a read waits for the late byte and then comes back empty; with a short one
+    // it comes back empty before the next byte, which the port still reads.
+    for (int i = 0; i < 5; ++i)
       script.ReadAndSay(*port, byte);
     script.SetTimeout(*port, 200);
     script.ReadAndSay(*port, byte);
-    script.SetTimeout(*port, 3000);
+    script.SetTimeout(*port, 60000);
     script.Say("waiting");
     script.ReadAndSay(*port, byte);
   } else if (check == "hangup") {
