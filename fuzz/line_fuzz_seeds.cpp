@@ -179,9 +179,9 @@ std::vector<std::uint8_t> WithLoop(const std::vector<std::uint8_t>& script,
 }
 
 // Runs the request list `caseName` against a simulated library set up by `scenarioLines`, keeps
-// what that library said as a seed, checks that the seed alone replays the same run and writes it
-// as the next seed file. With `loop`, the recording is cut short and its end said for ever. False
-// after a message.
+// what that library said as a fuzzing input, checks that this input alone replays the same run and
+// writes it as the next seed file. With `loop`, the recording is cut short and its end said for
+// ever. False after a message.
 bool WriteRecordedSeed(const std::filesystem::path& seeds, int& number, const char* caseName,
                        const std::vector<std::string>& scenarioLines, const LoopSeed* loop) {
   std::uint8_t index = 0;

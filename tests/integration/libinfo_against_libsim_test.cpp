@@ -7,6 +7,7 @@
 
 #include "integration/library_files.h"
 #include "library_model.h"
+#include "support/libinfo_document.h"
 #include "support/library_session.h"
 
 namespace dl::test {
@@ -18,24 +19,6 @@ using nlohmann::json;
 // The main board already runs the LIF's revision; every other board holds the older 5.03.0011.
 const std::vector<std::string> kSettings{"app M 5.03.0012"};
 const std::vector<std::string> kBoards{"M", "D", "P", "S1", "S2", "S3", "S4", "S5", "S6"};
-
-ProcessResult RunLibinfoOn(const SimulatedLibrary& library, const TempDir& dir,
-                           std::vector<std::string> args) {
-  ProcessOptions options;
-  options.args = std::move(args);
-  options.env = {{"DOWNLOAD_COM1", library.link()}};
-  options.workingDirectory = dir.path();
-  options.timeout = 60s;
-  return RunProcess(LibinfoBinary(), options);
-}
-
-// The document in what the program wrote: its progress lines on standard error come first, the
-// document on standard output after them, from a '{' at the start of a line to the end.
-json Document(const std::string& output) {
-  const std::size_t start = output.starts_with("{") ? 0 : output.find("\n{");
-  if (start == std::string::npos) return json::value_t::discarded;
-  return json::parse(output.substr(start), nullptr, false);
-}
 
 // The report lines that tell what changed the library and what each board holds.
 std::string ChangesAndMemory(const std::string& report) {
@@ -53,7 +36,7 @@ TEST(LibinfoAgainstLibsim, SurveyDownloadSurveyFindsEveryBoardCurrentAndTheSurve
 
   const ProcessResult before = RunLibinfoOn(library, dir, {"--lif", "lib.lif", "--json"});
   ASSERT_EQ(before.exitCode, 0) << before.output;
-  const json first = Document(before.output);
+  const json first = LibinfoDocument(before.output);
   ASSERT_FALSE(first.is_discarded()) << before.output;
   EXPECT_EQ(first["lif"]["fits"], true);
   for (const json& board : first["boards"]) {

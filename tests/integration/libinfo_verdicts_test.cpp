@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "integration/library_files.h"
+#include "support/libinfo_document.h"
 #include "support/library_session.h"
 
 namespace dl::test {
@@ -30,23 +31,6 @@ struct VerdictCase {
 
 void PrintTo(const VerdictCase& c, std::ostream* out) {
   *out << c.name;
-}
-
-ProcessResult RunLibinfoOn(const SimulatedLibrary& library, const TempDir& dir,
-                           std::vector<std::string> args) {
-  ProcessOptions options;
-  options.args = std::move(args);
-  options.env = {{"DOWNLOAD_COM1", library.link()}};
-  options.workingDirectory = dir.path();
-  options.timeout = 60s;
-  return RunProcess(LibinfoBinary(), options);
-}
-
-// The document on standard output, after the progress lines on standard error.
-json Document(const std::string& output) {
-  const std::size_t start = output.starts_with("{") ? 0 : output.find("\n{");
-  if (start == std::string::npos) return json::value_t::discarded;
-  return json::parse(output.substr(start), nullptr, false);
 }
 
 // What download printed for one board: from its COMMAND line to the next one, or to the end of
@@ -88,7 +72,7 @@ TEST_P(LibinfoVerdicts, AreWhatTheDownloadThenDoes) {
 
   const ProcessResult survey = RunLibinfoOn(library, dir, {"--lif", "lib.lif", "--json"});
   ASSERT_EQ(survey.exitCode, 0) << survey.output;
-  const json document = Document(survey.output);
+  const json document = LibinfoDocument(survey.output);
   ASSERT_FALSE(document.is_discarded()) << survey.output;
   ASSERT_EQ(document["lif"]["fits"], true) << survey.output;
 
@@ -168,8 +152,8 @@ TEST(LibinfoVerdicts, TheNoteOnANamedRunIsWhatSuchARunSays) {
   dir.Write("lib.lif", AsText(LibraryLifBytes(LibraryLifContents{.identities = {0xF2FF}})));
   SimulatedLibrary library(dir, {});
   ASSERT_TRUE(library.ready()) << library.Output();
-  const json document =
-      Document(RunLibinfoOn(library, dir, {"--lif", "lib.lif", "--json", "--boards", "M"}).output);
+  const json document = LibinfoDocument(
+      RunLibinfoOn(library, dir, {"--lif", "lib.lif", "--json", "--boards", "M"}).output);
   ASSERT_FALSE(document.is_discarded());
   const std::string note = document["boards"][0]["lif"]["refusedWhenNamed"];
   EXPECT_EQ(note, "Error: LIF file badging does not match that of the library.");

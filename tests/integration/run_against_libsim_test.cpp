@@ -274,6 +274,9 @@ TEST(WrongLifKind, RefusesEveryRequestOfAK1000LifWithoutTouchingABoardAndEndsWit
   }
 }
 
+// The reboot path runs in virtual time in the unit tests of the run; this one is kept because
+// only here the 8 s connect limit is a real port's read time-out and the library that comes back
+// is another process, answering on the line as the driver left it.
 TEST(Reboot, AttachesThroughTheRebootWhenTheMainBoardIgnoresItsConnectAndCompletesTheRun) {
   TempDir dir;
   WriteLif(dir, "lib.lif");

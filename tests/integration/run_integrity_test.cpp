@@ -180,6 +180,9 @@ TEST(UntrustedLif, ADirectoryPastTheEndOrAnEmptyEntryIsRefusedAndTheBoardFails) 
   }
 }
 
+// The unlearn's 6 s wait has its virtual-time twin in the unit tests of the run; this one is kept
+// because only here the wait is a real port's read time-out, and the run after it goes on over a
+// line that stayed silent that long.
 TEST(Unlearn, NotConfirmedByTheLibraryEndsTheRunWithTwo) {
   TempDir dir;
   dir.Write("lib.lif", AsText(LibraryLifBytes()));

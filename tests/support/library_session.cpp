@@ -48,6 +48,16 @@ ProcessResult RunDownloadOn(const SimulatedLibrary& library, const TempDir& dir,
   return RunProcess(DownloadBinary(), options);
 }
 
+ProcessResult RunLibinfoOn(const SimulatedLibrary& library, const TempDir& dir,
+                           std::vector<std::string> args) {
+  ProcessOptions options;
+  options.args = std::move(args);
+  options.env = {{"DOWNLOAD_COM1", library.link()}};
+  options.workingDirectory = dir.path();
+  options.timeout = std::chrono::seconds(60);
+  return RunProcess(LibinfoBinary(), options);
+}
+
 LibraryRun RunAgainstLibsim(const TempDir& dir, const std::vector<std::string>& settings,
                             std::vector<std::string> args, std::chrono::milliseconds timeout,
                             std::optional<std::string> input,

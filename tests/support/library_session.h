@@ -46,6 +46,10 @@ ProcessResult RunDownloadOn(const SimulatedLibrary& library, const TempDir& dir,
                             std::optional<std::string> input = std::nullopt,
                             std::vector<std::pair<std::string, std::string>> env = {});
 
+// One run of libinfo in `dir` on the library's line as COM1, standard input closed.
+ProcessResult RunLibinfoOn(const SimulatedLibrary& library, const TempDir& dir,
+                           std::vector<std::string> args);
+
 // What one run left behind: download's output and exit code, libsim's report, the log file.
 struct LibraryRun {
   ProcessResult download;

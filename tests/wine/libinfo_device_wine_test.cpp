@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/libinfo_document.h"
 #include "support/library_images.h"
 #include "support/process.h"
 #include "wine/wine_run.h"
@@ -22,13 +23,6 @@ ProcessResult RunLibinfo(const TempDir& dir, const std::vector<std::string>& arg
   return RunProcess(WineLauncher(), options);
 }
 
-// The document after the progress lines.
-json Document(const std::string& output) {
-  const std::size_t start = output.starts_with("{") ? 0 : output.find("\n{");
-  if (start == std::string::npos) return json::value_t::discarded;
-  return json::parse(output.substr(start), nullptr, false);
-}
-
 TEST(LibinfoDeviceUnderWine, ACom12StyleNameReachesThePortAsItsNumberDoes) {
   for (const std::string name : {"COM1", "com1", "\\\\.\\COM1"}) {
     TempDir dir;
@@ -38,7 +32,7 @@ TEST(LibinfoDeviceUnderWine, ACom12StyleNameReachesThePortAsItsNumberDoes) {
     ASSERT_TRUE(libsim.WaitForPath(WineCom1Link(), 10s)) << libsim.Output();
     const ProcessResult result = RunLibinfo(dir, {"--device", name, "--boards", "M", "--json"});
     EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.output;
-    const json document = Document(result.output);
+    const json document = LibinfoDocument(result.output);
     ASSERT_FALSE(document.is_discarded()) << result.output;
     EXPECT_EQ(document["port"], json({{"number", nullptr}, {"device", "\\\\.\\COM1"}})) << name;
     EXPECT_EQ(document["boards"][0]["complete"], true) << name;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # system_dlls_only.sh OBJDUMP PROGRAM.exe...: each program imports only DLLs that every Windows
-# system has (linked with -static, it needs no libstdc++-6.dll or libwinpthread-1.dll beside it).
+# system has (linked with -static, it needs no libstdc++-6.dll or libwinpthread-1.dll beside it):
+# the kernel, the C runtime, and the registry's advapi32 that the port listing reads.
 set -euo pipefail
 objdump=$1
 shift
@@ -14,7 +15,7 @@ for exe in "$@"; do
   fi
   while read -r dll; do
     case "${dll,,}" in
-      kernel32.dll | msvcrt.dll | advapi32.dll | user32.dll | ws2_32.dll) ;;
+      kernel32.dll | msvcrt.dll | advapi32.dll) ;;
       *) echo "$exe imports $dll, which Windows does not ship" >&2; status=1 ;;
     esac
   done <<<"$dlls"

@@ -4,7 +4,7 @@
 
 #include "console/text_files.h"
 #include "console/visible_text.h"
-#include "inspect_commands.h"
+#include "list_and_check.h"
 #include "make_command.h"
 #include "tool_files.h"
 

@@ -1,4 +1,4 @@
-#include "inspect_commands.h"
+#include "list_and_check.h"
 
 #include <algorithm>
 #include <vector>
