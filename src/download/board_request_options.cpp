@@ -15,6 +15,14 @@ Step Duplicate(Run& run, char letter) {
   return Step::kEndFailure;
 }
 
+// Ends the entry being added: refused when its board is already in the list, else counted.
+Step AddEntry(Run& run, BoardTargetList& list, char letter) {
+  const BoardTarget& entry = list.Adding();
+  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
+  ++list.count;
+  return Step::kGoOn;
+}
+
 // Stores the request's own file with the entry being added; an empty text stores nothing.
 Step StoreOwnFile(Run& run, BoardTargetList& list, char letter, std::string_view file) {
   if (!file.empty() && !CheckUsablePath(run.console, run.platform.files, letter, file))
@@ -52,19 +60,17 @@ BoardTypeId TypeOf(Run& run, char boardLetter) {
 
 Step HandleSingleBoardOption(Run& run, char letter, OptionArgument argument) {
   BoardTargetList& list = run.application;
-  BoardTarget& entry = StartEntry(list, TypeOf(run, letter));
+  StartEntry(list, TypeOf(run, letter));
   // None of these letters takes an argument with the shipped option strings; an option string
   // that gives them one makes it the request's own file.
   if (const Step step = StoreOwnFile(run, list, letter, argument.value_or("")); step != Step::kGoOn)
     return step;
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  ++list.count;
-  return Step::kGoOn;
+  return AddEntry(run, list, letter);
 }
 
 Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
   BoardTargetList& list = run.application;
-  BoardTarget& entry = StartEntry(list, TypeOf(run, letter));
+  StartEntry(list, TypeOf(run, letter));
   if (!argument) {
     run.console.Printf("You must enter a board number ('0' for all) with the '%c' option.\n",
                        letter);
@@ -73,9 +79,7 @@ Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
   std::string_view file;
   if (!TakeBoardNumber(run.console, list, *argument, file)) return Step::kEndFailure;
   if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  ++list.count;
-  return Step::kGoOn;
+  return AddEntry(run, list, letter);
 }
 
 Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
@@ -111,9 +115,7 @@ Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
   }
   entry.identityValue = *identity;
   entry.downloadBound = ToUpper(letter) == 'K';
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  ++list.count;
-  return Step::kGoOn;
+  return AddEntry(run, list, letter);
 }
 
 Step HandleBootOption(Run& run, char letter, OptionArgument argument) {
@@ -137,11 +139,12 @@ Step HandleBootOption(Run& run, char letter, OptionArgument argument) {
     return Step::kEndFailure;
   }
 
-  const BoardTarget& entry = list.Adding();
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
+  // A repeated board is refused as such before its file is looked at.
+  if (const BoardTarget& entry = list.Adding();
+      IsDuplicateTarget(list, entry.boardType, entry.boardNumber))
+    return Duplicate(run, letter);
   if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
-  ++list.count;
-  return Step::kGoOn;
+  return AddEntry(run, list, letter);
 }
 
 }  // namespace dl

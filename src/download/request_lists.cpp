@@ -15,7 +15,7 @@ bool CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view 
   GetBoardCount(type, boardCount);
   GetBoardLetter(type, letter);
   // An empty text has no digit; it is refused like any other character that is no digit.
-  const std::uint8_t number = text.empty() ? 255 : HexDigitValue(text.front());
+  const std::uint8_t number = text.empty() ? kNotHexDigit : HexDigitValue(text.front());
 
   if (number > boardCount) {
     console.Printf("Error: Invalid board number specified for '%c' board type.\n", letter);

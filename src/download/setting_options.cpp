@@ -17,7 +17,9 @@ bool IsDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool IsBlank(char c) {
+// The white space the C library's number readers skip around a number (isspace in the C locale):
+// wider than the blanks of the line, as the command line has always taken it.
+bool IsSpaceAroundNumber(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -35,7 +37,7 @@ Step HandleRunCommandOption(Run& run) {
 
 std::optional<std::uint8_t> ReadPortNumber(std::string_view text) {
   std::size_t at = 0;
-  while (at < text.size() && IsBlank(text[at]))
+  while (at < text.size() && IsSpaceAroundNumber(text[at]))
     ++at;
   if (at < text.size() && text[at] == '+') ++at;
   const std::size_t firstDigit = at;
@@ -46,7 +48,7 @@ std::optional<std::uint8_t> ReadPortNumber(std::string_view text) {
     ++at;
   }
   if (at == firstDigit) return std::nullopt;
-  while (at < text.size() && IsBlank(text[at]))
+  while (at < text.size() && IsSpaceAroundNumber(text[at]))
     ++at;
   if (at != text.size() || value < kLowestComPort) return std::nullopt;
   return static_cast<std::uint8_t>(value);
