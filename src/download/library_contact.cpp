@@ -1,6 +1,6 @@
 #include "download/library_contact.h"
 
-#include "console/banner.h"
+#include "console/library_kind.h"
 #include "console/visible_text.h"
 #include "download/unlearn_step.h"
 #include "monitor/board_identity.h"
@@ -10,9 +10,6 @@
 namespace dl {
 
 namespace {
-
-// The identity of the libraries this program is for.
-constexpr std::uint16_t kRequiredLibraryIdentity = 0xF1FF;
 
 void ReadSerialNumber(Run& run, const ComLine& line) {
   run.console.Printf("Attempting to get Library's Info...\n");
@@ -35,10 +32,8 @@ Step CheckLibraryIdentity(Run& run, const ComLine& line) {
     run.console.Printf("Error: Could not obtain personality from Library.\n");
     return Step::kEndFailure;
   }
-  if (run.libraryPersonality != kRequiredLibraryIdentity) {
-    run.console.Printf(
-        "Error: This download utility is for a %s library.  You have a different library.\n",
-        kLibraryBadge);
+  if (run.libraryPersonality != kLibraryIdentity) {
+    run.console.Print(OtherLibraryLine());
     return Step::kEndFailure;
   }
   return Step::kGoOn;

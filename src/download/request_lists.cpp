@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "console/library_kind.h"
+
 namespace dl {
 
 void ResetRequestList(BoardTargetList& list) {
@@ -85,7 +87,7 @@ void ApplyDefaultRequests(BoardTargetList& application, BoardTargetList& identit
   };
   static constexpr std::array<Default, 4> kDefaults{{
       {BOARD_MAIN, 0xFFFF},
-      {BOARD_DISPLAY, 0xF1FF},
+      {BOARD_DISPLAY, kLibraryIdentity},  // the display's personality is the library's identity
       {BOARD_PICKER, 0xFFFF},
       {BOARD_DRIVE_SLED, 0xF0FF},  // number 0: all sleds
   }};
