@@ -47,8 +47,8 @@ UpdateResult CountedAs(const PassResult& result, bool askFirst) {
 }
 
 void LogOutcome(Run& run, const std::string& command, std::string_view outcome) {
-  if (run.options.logEnabled && run.options.log)
-    WriteLogLine(*run.options.log, command + std::string(outcome));
+  if (run.state.logEnabled && run.state.log)
+    WriteLogLine(*run.state.log, command + std::string(outcome));
 }
 
 // How a board's download ended, as the trace names it.
@@ -89,14 +89,14 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number, bool al
   run.boardInProgress =
       BoardInProgress{BoardLabel(download.request.boardType, number), boot,
                       boot ? std::string()
-                           : RewriteCommand(run.options, download.request, number,
+                           : RewriteCommand(run.settings, download.request, number,
                                             download.personality.NewValue())};
   TraceBoardBegin(run, run.boardInProgress->board, command);
   const ComLine line = run.Line();
   const BoardSlot board{download.request.boardType, number};
   const PassPlan plan{download.request.verifyFirst,
-                      run.options.personalityCheck ? IdentityCheck::kOn : IdentityCheck::kOff,
-                      run.options.blockSize};
+                      run.settings.personalityCheck ? IdentityCheck::kOn : IdentityCheck::kOff,
+                      run.settings.blockSize};
   const UpdateResult result =
       CountedAs(boot ? UpdateBootCode(line, board, download.file, plan)
                      : UpdateApplication(line, board, download.file, download.personality, plan),
@@ -177,7 +177,7 @@ Step RunPass(Run& run, PassKind kind) {
     if (run.StopRequested()) return Step::kEndFailure;
     const BoardTarget& request = list.entries[i];
     const bool ownFile = !request.ownFile.empty();
-    const std::string& file = ownFile ? request.ownFile : run.options.lifFileName;
+    const std::string& file = ownFile ? request.ownFile : run.settings.lifFileName;
 
     Download download{kind, request, {{}, ownFile}, {}};
     char letter = ' ';

@@ -24,7 +24,7 @@ void ReadSerialNumber(Run& run, const ComLine& line) {
 }
 
 Step CheckLibraryIdentity(Run& run, const ComLine& line) {
-  if (!run.options.personalityCheck) {
+  if (!run.settings.personalityCheck) {
     run.console.Printf("Skipping personality check.\n");
     return Step::kGoOn;
   }
@@ -43,7 +43,7 @@ Step CheckLibraryIdentity(Run& run, const ComLine& line) {
 
 Step ContactLibrary(Run& run) {
   const ComLine line = run.Line();
-  if (!OpenComPort(line, run.platform, run.options.comPort)) return Step::kEndFailure;
+  if (!OpenComPort(line, run.platform, run.settings.comPort)) return Step::kEndFailure;
   ReadSerialNumber(run, line);
   // A library that must forget what it learned is told so now, before anything is attached.
   if (run.unlearnState == UnlearnState::UNLEARN_REQUIRED) UnlearnLibrary(run, line);

@@ -18,7 +18,7 @@ Step ListLif(Run& run) {
       // A request with its own image has no LIF to list.
       if (!list.entries[i].ownFile.empty()) continue;
       std::vector<std::uint8_t> contents;
-      if (!ReadRequestFile(run, run.options.lifFileName, false, contents))
+      if (!ReadRequestFile(run, run.settings.lifFileName, false, contents))
         return Step::kEndFailure;
       PrintLifContents(run.console, contents);
       return Step::kEndSuccess;

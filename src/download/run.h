@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "download/request_lists.h"
-#include "download/run_options.h"
+#include "download/run_settings.h"
 #include "monitor/library_info.h"
 #include "platform/platform.h"
 #include "serial/com_port.h"
@@ -42,7 +42,8 @@ struct Run {
   TracedSession traced;
   platform::Platform& platform;
   Console console;
-  RunOptions options;
+  RunSettings settings;  // as the command line gives them, read once
+  RunState state;        // the log file, the pause at exit, the option scanner's cursor
   BoardTargetList application;
   BoardTargetList boot;
   BoardTargetList identity;
@@ -53,7 +54,8 @@ struct Run {
   ComLine Line() { return {platform.clock, console, com, traced.Trace()}; }
 
   // What the run learns of the library: the serial number and personality prefix of the last
-  // reading, the unlearn decision they lead to, and the library's identity (0 while unchecked).
+  // reading, the unlearn decision they lead to, and the library's identity, the display board's
+  // personality (0 while unchecked; identity versus personality: console/library_kind.h).
   std::string serialNumber;
   std::string personalityPrefix;
   UnlearnState unlearnState = UnlearnState::UNLEARN_UNKNOWN;

@@ -30,7 +30,7 @@ int RunSequence(Run& run) {
   if (ValidateRequests(run) != Step::kGoOn) return EndRun(run, EXIT_RUN_STOPPED);
 
   // The listing needs no library.
-  if (run.options.listingRequested) return EndAfter(run, ListLif(run));
+  if (run.settings.listingRequested) return EndAfter(run, ListLif(run));
   // Every file is looked at before the port is opened: one that is missing or unusable ends the
   // run before the library is attached and halted.
   if (!CheckRequestFiles(run)) return EndRun(run, EXIT_RUN_STOPPED);
