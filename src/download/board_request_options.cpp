@@ -10,24 +10,22 @@ char ToUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Step Duplicate(Run& run, char letter) {
-  run.console.Printf("Error: Duplicate entry specified for the '%c' option.\n", letter);
-  return Step::kEndFailure;
-}
-
-// Ends the entry being added: refused when its board is already in the list, else counted.
-Step AddEntry(Run& run, BoardTargetList& list, char letter) {
+// True, after saying so, when the entry being added names a board already in the list.
+bool IsRepeat(Run& run, BoardTargetList& list, char letter) {
   const BoardTarget& entry = list.Adding();
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  ++list.count;
-  return Step::kGoOn;
+  if (!IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return false;
+  run.console.Printf("Error: Duplicate entry specified for the '%c' option.\n", letter);
+  return true;
 }
 
-// Stores the request's own file with the entry being added; an empty text stores nothing.
-Step StoreOwnFile(Run& run, BoardTargetList& list, char letter, std::string_view file) {
+// Ends the entry being added: the request's own file stored with it (an empty text stores
+// nothing), then the entry counted, unless it is a repeat.
+Step AddEntry(Run& run, BoardTargetList& list, char letter, std::string_view file = {}) {
   if (!file.empty() && !CheckUsablePath(run.console, run.platform.files, letter, file))
     return Step::kEndFailure;
   if (!StoreTargetFileName(run.console, list, file)) return Step::kEndFailure;
+  if (IsRepeat(run, list, letter)) return Step::kEndFailure;
+  ++list.count;
   return Step::kGoOn;
 }
 
@@ -63,9 +61,7 @@ Step HandleSingleBoardOption(Run& run, char letter, OptionArgument argument) {
   StartEntry(list, TypeOf(run, letter));
   // None of these letters takes an argument with the shipped option strings; an option string
   // that gives them one makes it the request's own file.
-  if (const Step step = StoreOwnFile(run, list, letter, argument.value_or("")); step != Step::kGoOn)
-    return step;
-  return AddEntry(run, list, letter);
+  return AddEntry(run, list, letter, argument.value_or(""));
 }
 
 Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
@@ -78,8 +74,7 @@ Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
   }
   std::string_view file;
   if (!TakeBoardNumber(run.console, list, *argument, file)) return Step::kEndFailure;
-  if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
-  return AddEntry(run, list, letter);
+  return AddEntry(run, list, letter, file);
 }
 
 Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
@@ -139,12 +134,8 @@ Step HandleBootOption(Run& run, char letter, OptionArgument argument) {
     return Step::kEndFailure;
   }
 
-  // A repeated board is refused as such before its file is looked at.
-  if (const BoardTarget& entry = list.Adding();
-      IsDuplicateTarget(list, entry.boardType, entry.boardNumber))
-    return Duplicate(run, letter);
-  if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
-  return AddEntry(run, list, letter);
+  if (IsRepeat(run, list, letter)) return Step::kEndFailure;  // before its file is looked at
+  return AddEntry(run, list, letter, file);
 }
 
 }  // namespace dl

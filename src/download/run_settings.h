@@ -1,6 +1,4 @@
-// What a run is told and what it holds while it goes: the settings the command line gives, read
-// once before anything else happens, apart from the run's own state (the log file, the pause at
-// exit, the system found, where the option scanner stands), which changes as the run goes.
+// The settings the command line gives, read once, apart from the state the run changes as it goes.
 #pragma once
 
 #include <cstdint>

@@ -17,8 +17,7 @@ bool IsDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The white space the C library's number readers skip around a number (isspace in the C locale):
-// wider than the blanks of the line, as the command line has always taken it.
+// The C library's white space around a number (isspace): wider than the line's blanks.
 bool IsSpaceAroundNumber(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
