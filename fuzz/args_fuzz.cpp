@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     step = dl::ReadOptions(run, args, strings);
     CheckLists(run, "after the options");
     if (step == dl::Step::kGoOn) {
-      validated = dl::ValidateRequests(run) == 0;
+      validated = dl::ValidateRequests(run) == dl::Step::kGoOn;
       CheckLists(run, "after their checks");
     }
     if (fake.serial.opens != 0) Fail("the option loop opened the port");
