@@ -125,11 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     Prepare(s, fake);
     dl::Run run(fake.Get());
     dl::ResetRequestLists(run);
-    dl::CheckOsPlatform(run.console, fake.system, run.options.osPlatform);
+    dl::CheckOsPlatform(run.console, fake.system, run.state.osPlatform);
     step = dl::ReadOptions(run, args, strings);
     CheckLists(run, "after the options");
     if (step == dl::Step::kGoOn) {
-      validated = dl::ValidateRequests(run) == 0;
+      validated = dl::ValidateRequests(run) == dl::Step::kGoOn;
       CheckLists(run, "after their checks");
     }
     if (fake.serial.opens != 0) Fail("the option loop opened the port");

@@ -1,5 +1,7 @@
 #include "console/banner.h"
 
+#include "console/library_kind.h"
+
 namespace dl {
 
 namespace {

@@ -10,16 +10,22 @@ char ToUpper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-Step Duplicate(Run& run, char letter) {
+// True, after saying so, when the entry being added names a board already in the list.
+bool IsRepeat(Run& run, BoardTargetList& list, char letter) {
+  const BoardTarget& entry = list.Adding();
+  if (!IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return false;
   run.console.Printf("Error: Duplicate entry specified for the '%c' option.\n", letter);
-  return Step::kEndFailure;
+  return true;
 }
 
-// Stores the request's own file with the entry being added; an empty text stores nothing.
-Step StoreOwnFile(Run& run, BoardTargetList& list, char letter, std::string_view file) {
+// Ends the entry being added: the request's own file stored with it (an empty text stores
+// nothing), then the entry counted, unless it is a repeat.
+Step AddEntry(Run& run, BoardTargetList& list, char letter, std::string_view file = {}) {
   if (!file.empty() && !CheckUsablePath(run.console, run.platform.files, letter, file))
     return Step::kEndFailure;
   if (!StoreTargetFileName(run.console, list, file)) return Step::kEndFailure;
+  if (IsRepeat(run, list, letter)) return Step::kEndFailure;
+  ++list.count;
   return Step::kGoOn;
 }
 
@@ -52,19 +58,15 @@ BoardTypeId TypeOf(Run& run, char boardLetter) {
 
 Step HandleSingleBoardOption(Run& run, char letter, OptionArgument argument) {
   BoardTargetList& list = run.application;
-  BoardTarget& entry = StartEntry(list, TypeOf(run, letter));
+  StartEntry(list, TypeOf(run, letter));
   // None of these letters takes an argument with the shipped option strings; an option string
   // that gives them one makes it the request's own file.
-  if (const Step step = StoreOwnFile(run, list, letter, argument.value_or("")); step != Step::kGoOn)
-    return step;
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  ++list.count;
-  return Step::kGoOn;
+  return AddEntry(run, list, letter, argument.value_or(""));
 }
 
 Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
   BoardTargetList& list = run.application;
-  BoardTarget& entry = StartEntry(list, TypeOf(run, letter));
+  StartEntry(list, TypeOf(run, letter));
   if (!argument) {
     run.console.Printf("You must enter a board number ('0' for all) with the '%c' option.\n",
                        letter);
@@ -72,10 +74,7 @@ Step HandleNumberedBoardOption(Run& run, char letter, OptionArgument argument) {
   }
   std::string_view file;
   if (!TakeBoardNumber(run.console, list, *argument, file)) return Step::kEndFailure;
-  if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  ++list.count;
-  return Step::kGoOn;
+  return AddEntry(run, list, letter, file);
 }
 
 Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
@@ -111,9 +110,7 @@ Step HandleIdentityOption(Run& run, char letter, OptionArgument argument) {
   }
   entry.identityValue = *identity;
   entry.downloadBound = ToUpper(letter) == 'K';
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  ++list.count;
-  return Step::kGoOn;
+  return AddEntry(run, list, letter);
 }
 
 Step HandleBootOption(Run& run, char letter, OptionArgument argument) {
@@ -137,11 +134,8 @@ Step HandleBootOption(Run& run, char letter, OptionArgument argument) {
     return Step::kEndFailure;
   }
 
-  const BoardTarget& entry = list.Adding();
-  if (IsDuplicateTarget(list, entry.boardType, entry.boardNumber)) return Duplicate(run, letter);
-  if (const Step step = StoreOwnFile(run, list, letter, file); step != Step::kGoOn) return step;
-  ++list.count;
-  return Step::kGoOn;
+  if (IsRepeat(run, list, letter)) return Step::kEndFailure;  // before its file is looked at
+  return AddEntry(run, list, letter, file);
 }
 
 }  // namespace dl

@@ -73,7 +73,7 @@ Step ReadOptions(Run& run, std::span<const std::string> args, const OptionString
   for (;;) {
     OptionArgument text;
     const std::int8_t code =
-        GetNextOption(args, run.options.scannerPosition, strings.documented, strings.extra, text);
+        GetNextOption(args, run.state.scannerPosition, strings.documented, strings.extra, text);
     if (code == OPTION_END) return Step::kGoOn;
     const Step step = DispatchOption(run, code, text, strings.documented);
     if (step != Step::kGoOn) return step;

@@ -26,7 +26,7 @@ int DownloadMain(platform::Platform& platform, std::span<const std::string> args
   ResetRequestLists(run);
   PrintBanner(run.console);
   RaisePriority(run);
-  CheckOsPlatform(run.console, platform.system, run.options.osPlatform);
+  CheckOsPlatform(run.console, platform.system, run.state.osPlatform);
 
   switch (ReadOptions(run, args, strings)) {
     case Step::kGoOn:
@@ -39,7 +39,7 @@ int DownloadMain(platform::Platform& platform, std::span<const std::string> args
       return EXIT_RUN_STOPPED;
   }
   // The pause at exit was on while the options were read; only E keeps it.
-  if (!run.options.freezeRequested) run.options.pauseAtExit = false;
+  if (!run.settings.freezeRequested) run.state.pauseAtExit = false;
   return RunSequence(run);
 }
 

@@ -31,7 +31,7 @@ std::optional<RunFile> Found(platform::FileSystem& files, const char* what,
 std::vector<RunFile> FilesRead(Run& run) {
   std::vector<RunFile> read;
   platform::FileSystem& files = run.platform.files;
-  if (auto lif = Found(files, "LIF file", run.options.lifFileName)) read.push_back(*lif);
+  if (auto lif = Found(files, "LIF file", run.settings.lifFileName)) read.push_back(*lif);
   for (const BoardTargetList* list : {&run.boot, &run.application}) {
     for (std::uint32_t i = 0; i < list->count; ++i) {
       if (auto image = Found(files, "image file", list->entries[i].ownFile)) read.push_back(*image);
@@ -74,7 +74,7 @@ bool CheckFileClashes(Run& run) {
   const std::vector<RunFile> read = FilesRead(run);
 
   std::optional<RunFile> log;
-  if (run.options.logEnabled) log = Found(files, "log file", kLogFileName);
+  if (run.state.logEnabled) log = Found(files, "log file", kLogFileName);
   if (log) {
     if (const RunFile* file = SameAs(*log, read)) {
       run.console.Printf(
@@ -86,7 +86,7 @@ bool CheckFileClashes(Run& run) {
   }
 
   // A listing opens no port and keeps no trace.
-  if (run.options.listingRequested) return true;
+  if (run.settings.listingRequested) return true;
   const std::optional<std::string> traceName =
       run.platform.system.EnvironmentVariable(kTraceVariable);
   if (!traceName) return true;

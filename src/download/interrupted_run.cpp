@@ -49,9 +49,9 @@ int ReportInterruption(Run& run, int signal) {
     run.console.Print(line);
     run.console.Print("\n");
   }
-  if (run.options.logEnabled && run.options.log) {
+  if (run.state.logEnabled && run.state.log) {
     for (const std::string& line : lines)
-      WriteLogLine(*run.options.log, line);
+      WriteLogLine(*run.state.log, line);
   }
   return kSignalExitBase + signal;
 }

@@ -1,6 +1,6 @@
 #include "download/library_contact.h"
 
-#include "console/banner.h"
+#include "console/library_kind.h"
 #include "console/visible_text.h"
 #include "download/unlearn_step.h"
 #include "monitor/board_identity.h"
@@ -10,9 +10,6 @@
 namespace dl {
 
 namespace {
-
-// The identity of the libraries this program is for.
-constexpr std::uint16_t kRequiredLibraryIdentity = 0xF1FF;
 
 void ReadSerialNumber(Run& run, const ComLine& line) {
   run.console.Printf("Attempting to get Library's Info...\n");
@@ -27,7 +24,7 @@ void ReadSerialNumber(Run& run, const ComLine& line) {
 }
 
 Step CheckLibraryIdentity(Run& run, const ComLine& line) {
-  if (!run.options.personalityCheck) {
+  if (!run.settings.personalityCheck) {
     run.console.Printf("Skipping personality check.\n");
     return Step::kGoOn;
   }
@@ -35,10 +32,8 @@ Step CheckLibraryIdentity(Run& run, const ComLine& line) {
     run.console.Printf("Error: Could not obtain personality from Library.\n");
     return Step::kEndFailure;
   }
-  if (run.libraryPersonality != kRequiredLibraryIdentity) {
-    run.console.Printf(
-        "Error: This download utility is for a %s library.  You have a different library.\n",
-        kLibraryBadge);
+  if (run.libraryPersonality != kLibraryIdentity) {
+    run.console.Print(OtherLibraryLine());
     return Step::kEndFailure;
   }
   return Step::kGoOn;
@@ -48,7 +43,7 @@ Step CheckLibraryIdentity(Run& run, const ComLine& line) {
 
 Step ContactLibrary(Run& run) {
   const ComLine line = run.Line();
-  if (!OpenComPort(line, run.platform, run.options.comPort)) return Step::kEndFailure;
+  if (!OpenComPort(line, run.platform, run.settings.comPort)) return Step::kEndFailure;
   ReadSerialNumber(run, line);
   // A library that must forget what it learned is told so now, before anything is attached.
   if (run.unlearnState == UnlearnState::UNLEARN_REQUIRED) UnlearnLibrary(run, line);

@@ -25,7 +25,7 @@ PassImage CheckOwnImage(const BoardTarget& request, bool boot,
 bool CheckRequestFile(Run& run, const BoardTarget& request, bool boot,
                       std::set<std::pair<std::string, bool>>& checked) {
   const bool ownFile = !request.ownFile.empty();
-  const std::string& name = ownFile ? request.ownFile : run.options.lifFileName;
+  const std::string& name = ownFile ? request.ownFile : run.settings.lifFileName;
   if (checked.contains({name, ownFile})) return true;
   std::vector<std::uint8_t> contents;
   if (!ReadRequestFile(run, name, ownFile, contents)) return false;

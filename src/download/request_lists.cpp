@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "console/library_kind.h"
+
 namespace dl {
 
 void ResetRequestList(BoardTargetList& list) {
@@ -15,7 +17,7 @@ bool CheckBoardNumber(Console& console, BoardTargetList& list, std::string_view 
   GetBoardCount(type, boardCount);
   GetBoardLetter(type, letter);
   // An empty text has no digit; it is refused like any other character that is no digit.
-  const std::uint8_t number = text.empty() ? 255 : HexDigitValue(text.front());
+  const std::uint8_t number = text.empty() ? kNotHexDigit : HexDigitValue(text.front());
 
   if (number > boardCount) {
     console.Printf("Error: Invalid board number specified for '%c' board type.\n", letter);
@@ -85,7 +87,7 @@ void ApplyDefaultRequests(BoardTargetList& application, BoardTargetList& identit
   };
   static constexpr std::array<Default, 4> kDefaults{{
       {BOARD_MAIN, 0xFFFF},
-      {BOARD_DISPLAY, 0xF1FF},
+      {BOARD_DISPLAY, kLibraryIdentity},  // the display's personality is the library's identity
       {BOARD_PICKER, 0xFFFF},
       {BOARD_DRIVE_SLED, 0xF0FF},  // number 0: all sleds
   }};

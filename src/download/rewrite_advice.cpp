@@ -32,15 +32,15 @@ std::string BoardLabel(BoardTypeId type, std::uint8_t number) {
   return label;
 }
 
-std::string RewriteCommand(const RunOptions& options, const BoardTarget& request,
+std::string RewriteCommand(const RunSettings& settings, const BoardTarget& request,
                            std::uint8_t number, std::optional<std::uint16_t> newIdentity,
                            platform::CommandShell shell) {
   std::string command = "download";
-  if (options.comPort != 1) command += " /C" + std::to_string(options.comPort);
-  if (options.blockSize != 0) command += " /G" + std::to_string(options.blockSize);
+  if (settings.comPort != 1) command += " /C" + std::to_string(settings.comPort);
+  if (settings.blockSize != 0) command += " /G" + std::to_string(settings.blockSize);
   const std::string board = BoardLabel(request.boardType, number);
   if (request.ownFile.empty()) {
-    command += " " + LifOption(options.lifFileName, shell);
+    command += " " + LifOption(settings.lifFileName, shell);
     command += " /" + board;
   } else {
     command += " " + Word("/" + board + request.ownFile, shell);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "download/request_lists.h"
-#include "download/run_options.h"
+#include "download/run_settings.h"
 #include "platform/platform.h"
 
 namespace dl {
@@ -25,7 +25,7 @@ std::string BoardLabel(BoardTypeId type, std::uint8_t number);
 // block size, and with the new identity the run gave it, if any. "download /F lib.lif /S3", say.
 // Its words are quoted for `shell`, by default the command interpreter of the system the program
 // runs on.
-std::string RewriteCommand(const RunOptions& options, const BoardTarget& request,
+std::string RewriteCommand(const RunSettings& settings, const BoardTarget& request,
                            std::uint8_t number, std::optional<std::uint16_t> newIdentity,
                            platform::CommandShell shell = platform::kHostCommandShell);
 

@@ -10,17 +10,17 @@ void ResetRequestLists(Run& run) {
   ResetRequestList(run.application);
   ResetRequestList(run.boot);
   ResetRequestList(run.identity);
-  run.options.lifFileName.clear();
+  run.settings.lifFileName.clear();
 }
 
 int EndRun(Run& run, int exitCode) {
   if (const int signal = run.platform.clock.StopSignal(); signal != 0) {
     exitCode = ReportInterruption(run, signal);
-    run.options.pauseAtExit = false;  // the operator asked the program to end
+    run.state.pauseAtExit = false;  // the operator asked the program to end
   }
   TraceRunEnd(run, exitCode);
-  ExitCleanup(run.console, {run.options.logEnabled, run.options.log, run.com,
-                            run.options.pauseAtExit, run.options.osPlatform});
+  ExitCleanup(run.console, {run.state.logEnabled, run.state.log, run.com, run.state.pauseAtExit,
+                            run.state.osPlatform});
   return exitCode;
 }
 

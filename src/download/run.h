@@ -9,12 +9,11 @@
 
 #include "console/console.h"
 #include "download/request_lists.h"
-#include "download/run_options.h"
+#include "download/run_settings.h"
 #include "monitor/library_info.h"
 #include "platform/platform.h"
 #include "serial/com_port.h"
-#include "serial/traced_clock.h"
-#include "serial/wire_trace.h"
+#include "serial/traced_session.h"
 
 namespace dl {
 
@@ -33,32 +32,30 @@ struct BoardInProgress {
 
 struct Run {
   explicit Run(platform::Platform& host)
-      : tracedClock(host.clock),
-        platform{tracedClock, host.terminal, host.files, host.system, host.serial},
-        console(host.terminal) {}
+      : traced(host), platform(traced.Platform()), console(host.terminal) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  // The host's clock, which also records the run's waits in the wire trace while one is kept.
-  TracedClock tracedClock;
-  // The host's platform as the run uses it: with that clock.
-  platform::Platform platform;
+  // The host's platform as the run uses it: its clock also records the run's waits in the wire
+  // trace that DOWNLOAD_TRACE asks for, kept from just before the port is opened to the end. The
+  // trace outlives the port, which records into it.
+  TracedSession traced;
+  platform::Platform& platform;
   Console console;
-  RunOptions options;
+  RunSettings settings;  // as the command line gives them, read once
+  RunState state;        // the log file, the pause at exit, the option scanner's cursor
   BoardTargetList application;
   BoardTargetList boot;
   BoardTargetList identity;
-  // The wire trace that DOWNLOAD_TRACE asks for, from just before the port is opened to the end;
-  // null without one. It outlives the port, which records into it.
-  std::unique_ptr<WireTrace> trace;
   // The run's one serial port while it is open; the exit routine closes it.
   std::unique_ptr<platform::SerialPort> com;
   // The line as the serial, monitor and update code use it: the run's clock, console, port and
   // trace.
-  ComLine Line() { return {platform.clock, console, com, trace.get()}; }
+  ComLine Line() { return {platform.clock, console, com, traced.Trace()}; }
 
   // What the run learns of the library: the serial number and personality prefix of the last
-  // reading, the unlearn decision they lead to, and the library's identity (0 while unchecked).
+  // reading, the unlearn decision they lead to, and the library's identity, the display board's
+  // personality (0 while unchecked; identity versus personality: console/library_kind.h).
   std::string serialNumber;
   std::string personalityPrefix;
   UnlearnState unlearnState = UnlearnState::UNLEARN_UNKNOWN;

@@ -20,15 +20,15 @@ void PrintSummary(Run& run) {
   run.console.Print(kSummaryHeading);
   run.console.Print(run.summary);
   run.console.Print("\r\n");
-  if (run.options.logEnabled && run.options.log) {
-    WriteLogLine(*run.options.log, kSummaryHeading);
-    WriteLogLine(*run.options.log, run.summary);
+  if (run.state.logEnabled && run.state.log) {
+    WriteLogLine(*run.state.log, kSummaryHeading);
+    WriteLogLine(*run.state.log, run.summary);
   }
 }
 
 void SendClosingCommands(Run& run, const ComLine& line) {
   SendSS0(line);
-  if (!run.options.runCommand) return;
+  if (!run.settings.runCommand) return;
   run.console.Printf("Issuing Run command.\n");
   SendRun(line);
 }

@@ -1,9 +1,10 @@
 #include "download/run_sequence.h"
 
-#include "download/download_pass.h"
+#include "download/board_downloads.h"
 #include "download/file_clashes.h"
 #include "download/identity_pass.h"
 #include "download/library_contact.h"
+#include "download/lif_listing.h"
 #include "download/request_files.h"
 #include "download/run_completion.h"
 #include "download/run_trace.h"
@@ -28,23 +29,17 @@ int RunSequence(Run& run) {
   if (const Step step = CreatePendingLogFile(run); step != Step::kGoOn) return EndAfter(run, step);
   if (ValidateRequests(run) != Step::kGoOn) return EndRun(run, EXIT_RUN_STOPPED);
 
-  // The listing needs no library: the passes print it at the first request that uses the LIF.
-  const bool listing = run.options.listingRequested;
-  if (!listing) {
-    // Every file is looked at before the port is opened: one that is missing or unusable ends the
-    // run before the library is attached and halted.
-    if (!CheckRequestFiles(run)) return EndRun(run, EXIT_RUN_STOPPED);
-    // So is the trace file, when one is asked for.
-    if (!StartRunTrace(run)) return EndRun(run, EXIT_RUN_STOPPED);
-    if (const Step step = ContactLibrary(run); step != Step::kGoOn) return EndAfter(run, step);
-    RunIdentityPass(run);
-  }
+  // The listing needs no library.
+  if (run.settings.listingRequested) return EndAfter(run, ListLif(run));
+  // Every file is looked at before the port is opened: one that is missing or unusable ends the
+  // run before the library is attached and halted.
+  if (!CheckRequestFiles(run)) return EndRun(run, EXIT_RUN_STOPPED);
+  // So is the trace file, when one is asked for.
+  if (!StartRunTrace(run)) return EndRun(run, EXIT_RUN_STOPPED);
+  if (const Step step = ContactLibrary(run); step != Step::kGoOn) return EndAfter(run, step);
+  RunIdentityPass(run);
   if (const Step step = RunBootPass(run); step != Step::kGoOn) return EndAfter(run, step);
   if (const Step step = RunApplicationPass(run); step != Step::kGoOn) return EndAfter(run, step);
-  if (listing) {
-    run.console.Printf("Error: No request uses a LIF file, so there is nothing to list.\n");
-    return EndRun(run, EXIT_RUN_STOPPED);
-  }
   // Asked to stop: no summary and no closing commands; the end of the run says why.
   if (run.StopRequested()) return EndRun(run, EXIT_RUN_STOPPED);
   return CompleteRun(run);

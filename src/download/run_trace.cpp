@@ -18,9 +18,7 @@ bool StartRunTrace(Run& run) {
     return false;
   }
   std::uint32_t error = 0;
-  run.trace =
-      CreateWireTrace(run.platform.files, run.tracedClock.Untraced(), *name, "download", error);
-  if (!run.trace) {
+  if (!run.traced.Start(*name, "download", error)) {
     run.console.Printf("Error: Cannot create the trace file (%s) that %s names.\n",
                        VisibleText(*name).c_str(), kTraceVariable);
     PrintSystemError(run.console, run.platform.system, error);
@@ -30,27 +28,28 @@ bool StartRunTrace(Run& run) {
         kTraceVariable);
     return false;
   }
-  run.tracedClock.Attach(*run.trace);
   return true;
 }
 
 void TraceBoardBegin(Run& run, std::string_view board, std::string_view command) {
-  if (!run.trace) return;
-  run.trace->Event("board-begin", "board=" + std::string(board) + " command=" + TraceText(command));
+  if (WireTrace* trace = run.traced.Trace()) {
+    trace->Event("board-begin", "board=" + std::string(board) + " command=" + TraceText(command));
+  }
 }
 
 void TraceBoardEnd(Run& run, std::string_view board, std::string_view result) {
-  if (!run.trace) return;
-  run.trace->Event("board-end", "board=" + std::string(board) + " result=" + std::string(result));
-  run.trace->Flush();
+  WireTrace* trace = run.traced.Trace();
+  if (trace == nullptr) return;
+  trace->Event("board-end", "board=" + std::string(board) + " result=" + std::string(result));
+  trace->Flush();
 }
 
 void TraceRunEnd(Run& run, int exitCode) {
-  if (!run.trace) return;
+  WireTrace* trace = run.traced.Trace();
+  if (trace == nullptr) return;
   CloseComPort(run.Line());
-  run.trace->CheckStop();
-  run.trace->Event("exit", "code=" + std::to_string(exitCode));
-  run.trace->Flush();
+  trace->CheckStop();
+  run.traced.End(exitCode);
 }
 
 }  // namespace dl

@@ -17,7 +17,8 @@ bool IsDecimalDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool IsBlank(char c) {
+// The C library's white space around a number (isspace): wider than the line's blanks.
+bool IsSpaceAroundNumber(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
@@ -29,13 +30,13 @@ Step HandleUsageOption(Run& run, std::string_view documentedOptions) {
 }
 
 Step HandleRunCommandOption(Run& run) {
-  run.options.runCommand = false;
+  run.settings.runCommand = false;
   return Step::kGoOn;
 }
 
 std::optional<std::uint8_t> ReadPortNumber(std::string_view text) {
   std::size_t at = 0;
-  while (at < text.size() && IsBlank(text[at]))
+  while (at < text.size() && IsSpaceAroundNumber(text[at]))
     ++at;
   if (at < text.size() && text[at] == '+') ++at;
   const std::size_t firstDigit = at;
@@ -46,7 +47,7 @@ std::optional<std::uint8_t> ReadPortNumber(std::string_view text) {
     ++at;
   }
   if (at == firstDigit) return std::nullopt;
-  while (at < text.size() && IsBlank(text[at]))
+  while (at < text.size() && IsSpaceAroundNumber(text[at]))
     ++at;
   if (at != text.size() || value < kLowestComPort) return std::nullopt;
   return static_cast<std::uint8_t>(value);
@@ -65,17 +66,17 @@ Step HandleComPortOption(Run& run, char letter, OptionArgument argument) {
         VisibleText(*argument).c_str(), letter, kLowestComPort, kHighestComPort);
     return Step::kEndFailure;
   }
-  run.options.comPort = *port;
+  run.settings.comPort = *port;
   return Step::kGoOn;
 }
 
 Step HandleFreezeOption(Run& run) {
-  if (run.options.osPlatform == OS_PLATFORM_WINDOWS_9X) {
+  if (run.state.osPlatform == OS_PLATFORM_WINDOWS_9X) {
     run.console.Printf("The -e option is not available for Windows 95/98 systems.\n");
     run.platform.clock.SleepMs(30000);
     return Step::kEndWithoutCleanup;
   }
-  run.options.freezeRequested = true;
+  run.settings.freezeRequested = true;
   return Step::kGoOn;
 }
 
@@ -85,7 +86,7 @@ Step HandleLifFileOption(Run& run, char letter, OptionArgument argument) {
     console.Printf("You must enter a paramater with the '%c' option.\n", letter);
     return Step::kEndFailure;
   }
-  if (!run.options.lifFileName.empty()) {
+  if (!run.settings.lifFileName.empty()) {
     console.Printf("Error: More than one LIF file specified with the '%c' option.\n", letter);
     return Step::kEndFailure;
   }
@@ -94,7 +95,7 @@ Step HandleLifFileOption(Run& run, char letter, OptionArgument argument) {
     return Step::kEndFailure;
   }
   if (!CheckUsablePath(console, run.platform.files, letter, *argument)) return Step::kEndFailure;
-  run.options.lifFileName.assign(*argument);
+  run.settings.lifFileName.assign(*argument);
   return Step::kGoOn;
 }
 
@@ -131,7 +132,7 @@ Step HandleBlockSizeOption(Run& run, OptionArgument argument) {
                    static_cast<long>(value));
     return Step::kEndFailure;
   }
-  run.options.blockSize = static_cast<std::uint16_t>(value);
+  run.settings.blockSize = static_cast<std::uint16_t>(value);
   return Step::kGoOn;
 }
 
@@ -140,12 +141,12 @@ namespace {
 // Creates (or empties) the log file now. A file the system refuses (no permission, held by
 // another program) lets the run go on without the log.
 Step CreateLogFile(Run& run) {
-  run.options.logEnabled = true;
+  run.state.logEnabled = true;
   std::uint32_t error = 0;
-  run.options.log = CreateOutputFile(run.console, run.platform.files, error);
-  if (!run.options.log) {
+  run.state.log = CreateOutputFile(run.console, run.platform.files, error);
+  if (!run.state.log) {
     run.console.Printf("Could not create output file, check permissions.\n");
-    run.options.logEnabled = false;
+    run.state.logEnabled = false;
     // A link or a special file in the log's place: the run stops before the library is touched,
     // rather than go on without the log the operator asked for.
     if (IsRefusedLogName(error)) {
@@ -162,42 +163,42 @@ Step CreateLogFile(Run& run) {
 }  // namespace
 
 Step HandleLogFileOption(Run& run) {
-  if (run.options.logPending) {
+  if (run.state.logPending) {
     // The first O has the file; a second one is refused as a second creation of a file held
     // without sharing is, and the run goes on without a log. The file is left as it is.
     SayLogFileNotCreated(run.console, run.platform.files);
     run.console.Printf("Could not create output file, check permissions.\n");
-    run.options.logPending = false;
-    run.options.logEnabled = false;
+    run.state.logPending = false;
+    run.state.logEnabled = false;
     return Step::kGoOn;
   }
   // A new file is created at once. One that is there already may be a file this run reads
   // (/S1DL_ApplOutput.txt): it waits for the whole command line.
-  if (!run.options.log && run.platform.files.IdentityOf(kLogFileName)) {
-    run.options.logEnabled = true;
-    run.options.logPending = true;
+  if (!run.state.log && run.platform.files.IdentityOf(kLogFileName)) {
+    run.state.logEnabled = true;
+    run.state.logPending = true;
     return Step::kGoOn;
   }
   return CreateLogFile(run);
 }
 
 Step CreatePendingLogFile(Run& run) {
-  if (!run.options.logPending) return Step::kGoOn;
-  run.options.logPending = false;
+  if (!run.state.logPending) return Step::kGoOn;
+  run.state.logPending = false;
   const Step step = CreateLogFile(run);
   // A refused name is the O option's error, whenever it is found: it waits for Enter as it does
   // when the option itself finds it.
-  if (step == Step::kEndFailure) run.options.pauseAtExit = true;
+  if (step == Step::kEndFailure) run.state.pauseAtExit = true;
   return step;
 }
 
 Step HandleListingOption(Run& run) {
-  run.options.listingRequested = true;
+  run.settings.listingRequested = true;
   return Step::kGoOn;
 }
 
 Step HandlePersonalityCheckOption(Run& run) {
-  run.options.personalityCheck = false;
+  run.settings.personalityCheck = false;
   return Step::kGoOn;
 }
 

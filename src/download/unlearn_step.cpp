@@ -11,8 +11,8 @@ void UnlearnLibrary(Run& run, const ComLine& line) {
   if (answer == UnlearnAnswer::kConfirmed) return;
   // Nobody knows whether the library forgot what it learned: not a command that held.
   ++run.failedCommands;
-  if (run.options.logEnabled && run.options.log)
-    WriteLogLine(*run.options.log, "Unlearn command was not confirmed by the library.");
+  if (run.state.logEnabled && run.state.log)
+    WriteLogLine(*run.state.log, "Unlearn command was not confirmed by the library.");
 }
 
 }  // namespace dl

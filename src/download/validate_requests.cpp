@@ -67,7 +67,7 @@ bool ReportRequestsWithoutFile(Console& console, const BoardTargetList& list, co
 
 Step ValidateRequests(Run& run) {
   Console& console = run.console;
-  const bool haveLifFile = !run.options.lifFileName.empty();
+  const bool haveLifFile = !run.settings.lifFileName.empty();
 
   if (!haveLifFile && run.application.count == 0) {
     console.Printf("Error: No filename specifier provided.\n");

@@ -55,13 +55,6 @@ BoardTypeId BoardNameToType(std::span<const char, 8> name) {
   return BOARD_NONE;
 }
 
-std::uint8_t HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<std::uint8_t>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-  return 255;
-}
-
 std::array<char, 2> BoardWireName(BoardTypeId type, std::uint8_t number) {
   char letter = ' ';
   GetBoardLetter(type, letter);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/hex_digits.h"  // board numbers are hexadecimal digits
 
 namespace dl {
 
@@ -65,8 +66,6 @@ int BoardLetterToType(Console& console, char letter, BoardTypeId& type);
 // Classifies a LIF entry name: the first row whose name equals the NUL-terminated text held in the
 // 8 characters (case-sensitive); BOARD_NONE when none does.
 BoardTypeId BoardNameToType(std::span<const char, 8> name);
-// '0'-'9', 'A'-'F', 'a'-'f' to 0..15; 255 for any other character.
-std::uint8_t HexDigitValue(char c);
 // The two characters that name a board on the serial line: letter, then '0' + number or a space.
 std::array<char, 2> BoardWireName(BoardTypeId type, std::uint8_t number);
 

@@ -9,10 +9,6 @@ namespace dl {
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == '\r' || c == '\n' || c == ' ' || c == '\t';
-}
-
 // The monitor's texts end at a NUL, whatever the line brings after it.
 std::string UpToFirstNul(std::string text) {
   if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
@@ -29,7 +25,7 @@ bool ReadSerialNumber(const ComLine& line, std::string& serialNumber, ReadResult
   std::string text(1, c);
   while (text.size() < kSerialNumberMax) {
     if (ReadChar(line, c) != ReadResult::kOk) return false;  // only a number that came whole
-    if (IsBlank(c)) break;
+    if (IsLineBlank(c)) break;
     text += c;
   }
   serialNumber = UpToFirstNul(std::move(text));

@@ -4,14 +4,6 @@
 
 namespace dl {
 
-namespace {
-
-bool IsBlank(char c) {
-  return c == '\r' || c == '\n' || c == ' ' || c == '\t';
-}
-
-}  // namespace
-
 bool SendString(const ComLine& line, std::string_view text) {
   return WriteComString(line, text);
 }
@@ -40,7 +32,7 @@ ReadResult SkipBlanks(const ComLine& line, char& c, TalkBudget* budget) {
   for (std::uint32_t blanks = 0;; ++blanks) {
     if (blanks > kLongestBlankRun) return ReadResult::kTimedOut;  // endless blanks: no answer
     if (ReadChar(line, next, budget) != ReadResult::kOk) return ReadResult::kTimedOut;
-    if (!IsBlank(next)) break;
+    if (!IsLineBlank(next)) break;
   }
   c = next;
   return ReadResult::kOk;
@@ -53,9 +45,8 @@ ReadResult ReadNonBlank(const ComLine& line, char& c, TalkBudget* budget) {
 }
 
 unsigned ReplyHexDigit(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return kHexDigitMax + 1;
+  if (c >= 'a' && c <= 'f') return kNotHexDigit;  // the monitors answer in upper case
+  return HexDigitValue(c);
 }
 
 HexNumber ReadHexNumber(const ComLine& line, std::uint32_t& value, TalkBudget* budget) {

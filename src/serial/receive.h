@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/hex_digits.h"
 #include "serial/com_port.h"
 
 namespace dl {
@@ -30,7 +31,12 @@ bool SendBytes(const ComLine& line, std::span<const std::uint8_t> bytes);
 [[nodiscard]] ReadResult ReadChar(const ComLine& line, char& c, TalkBudget* budget = nullptr);
 // As ReadChar, with a-z delivered as A-Z.
 [[nodiscard]] ReadResult ReadCharUpper(const ComLine& line, char& c, TalkBudget* budget = nullptr);
-// The first character that is not CR, LF, space or tab, as received; a time-out also once more
+// CR, LF, space and tab: the blanks the monitors put between the words of their answers.
+constexpr bool IsLineBlank(char c) {
+  return c == '\r' || c == '\n' || c == ' ' || c == '\t';
+}
+
+// The first character that is not such a blank, as received; a time-out also once more
 // than kLongestBlankRun blanks have come (the character after them stays on the line).
 [[nodiscard]] ReadResult SkipBlanks(const ComLine& line, char& c, TalkBudget* budget = nullptr);
 // As SkipBlanks, the character upper-cased.
@@ -38,7 +44,7 @@ bool SendBytes(const ComLine& line, std::span<const std::uint8_t> bytes);
 
 // Above this, ReplyHexDigit's answer means "not a hexadecimal digit".
 inline constexpr unsigned kHexDigitMax = 15;
-// The value of 0-9 and A-F (upper case only), or kHexDigitMax + 1 for any other character.
+// The value of 0-9 and A-F (upper case only), or kNotHexDigit for any other character.
 unsigned ReplyHexDigit(char c);
 
 // How a hexadecimal number came off the line.

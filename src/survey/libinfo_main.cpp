@@ -6,8 +6,7 @@
 
 #include "console/console.h"
 #include "lif/lif_image.h"
-#include "serial/traced_clock.h"
-#include "serial/wire_trace.h"
+#include "serial/traced_session.h"
 #include "survey/library_survey.h"
 #include "survey/lif_comparison.h"
 #include "survey/port_listing.h"
@@ -44,23 +43,21 @@ bool ReadLifFile(platform::Platform& platform, Console& errors, const std::strin
   return false;
 }
 
-// The trace file --trace names, created as download creates its own; nullptr after saying why it
-// cannot be used.
-std::unique_ptr<WireTrace> StartTrace(platform::Platform& platform, Console& errors,
-                                      const SurveyOptions& options) {
+// Starts the trace file --trace names, created as download creates its own; false after saying
+// why it cannot be used.
+bool StartTrace(TracedSession& session, platform::Platform& platform, Console& errors,
+                const SurveyOptions& options) {
   // Compared as files, not as names: "./lib.lif" or a link would otherwise empty the LIF.
   const std::optional<platform::FileIdentity> file = platform.files.IdentityOf(options.traceFile);
   if (file && !options.lifFile.empty() && file == platform.files.IdentityOf(options.lifFile)) {
     errors.Print("libinfo: --trace " + options.traceFile + " names the LIF file " +
                  options.lifFile + "; name another file for the trace\n");
-    return nullptr;
+    return false;
   }
   std::uint32_t error = 0;
-  std::unique_ptr<WireTrace> trace =
-      CreateWireTrace(platform.files, platform.clock, options.traceFile, "libinfo", error);
-  if (!trace)
-    SayRefused(platform, errors, "cannot create the trace file " + options.traceFile, error);
-  return trace;
+  if (session.Start(options.traceFile, "libinfo", error)) return true;
+  SayRefused(platform, errors, "cannot create the trace file " + options.traceFile, error);
+  return false;
 }
 
 }  // namespace
@@ -90,24 +87,18 @@ int LibinfoMain(platform::Platform& platform, platform::Terminal& errors,
     return SURVEY_NO_LIBRARY;
 
   // With --trace, the survey's clock records its waits there too.
-  TracedClock clock(platform.clock);
-  platform::Platform traced{clock, platform.terminal, platform.files, platform.system,
-                            platform.serial};
-  std::unique_ptr<WireTrace> trace;
-  if (!options.traceFile.empty()) {
-    trace = StartTrace(platform, errorConsole, options);
-    if (!trace) return SURVEY_NO_LIBRARY;
-    clock.Attach(*trace);
-  }
+  TracedSession session(platform);
+  if (!options.traceFile.empty() && !StartTrace(session, platform, errorConsole, options))
+    return SURVEY_NO_LIBRARY;
 
   // With a document on standard output, progress goes beside it.
   Console& progress = options.json ? errorConsole : output;
   SurveyRequest request{options.comPort, {}, options.boards, options.reboot, options.runCommand};
   if (!options.comPort) request.device = platform.serial.DeviceNamed(options.device);
-  Survey survey = SurveyLibrary(traced, progress, request, trace.get());
+  Survey survey = SurveyLibrary(session.Platform(), progress, request, session.Trace());
   // Asked to stop: what was read by then is shown, and the document's exit code is the one the
   // program ends with.
-  survey.stopSignal = clock.StopSignal();
+  survey.stopSignal = session.Platform().clock.StopSignal();
   if (survey.stopSignal != 0)
     survey.stopSignalName = platform.system.StopSignalName(survey.stopSignal);
   if (!options.lifFile.empty()) CompareWithLif(survey, options.lifFile, lif);
@@ -122,11 +113,7 @@ int LibinfoMain(platform::Platform& platform, platform::Terminal& errors,
                        ".\n");
   }
   const int exitCode = SurveyExitCode(survey);
-  if (trace) {
-    trace->Event("exit", "code=" + std::to_string(exitCode));
-    trace->Flush();
-    clock.Detach();
-  }
+  session.End(exitCode);
   return exitCode;
 }
 

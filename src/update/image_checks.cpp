@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/banner.h"
 #include "console/console.h"
+#include "console/library_kind.h"
 #include "lif/lif_data.h"
 
 namespace dl {
@@ -101,10 +101,7 @@ bool CheckIdentity(LifImage file, const LifHeader& header, PersonalityChoice per
     pass = Refused(ImageRefusal::kBadgingMismatch, std::move(pass.output),
                    "Error: LIF file badging does not match that of the library.\n");
   } else {
-    pass = Refused(
-        ImageRefusal::kOtherLibrary, std::move(pass.output),
-        Format("Error: This download utility is for a %s library.  You have a different library.\n",
-               kLibraryBadge));
+    pass = Refused(ImageRefusal::kOtherLibrary, std::move(pass.output), OtherLibraryLine());
   }
   return false;
 }

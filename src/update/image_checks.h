@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "console/library_kind.h"
 #include "lif/board_types.h"
 #include "lif/lif_image.h"
 
@@ -49,10 +50,6 @@ inline constexpr std::size_t kOwnImageMaxBytes = LIF_IMAGE_MAX_BYTES;
 // Where own application images load: the main and display boards at 0x10000, the others at
 // 0x4000. Own boot images load at 0.
 std::uint32_t OwnApplicationLoadAddress(BoardTypeId type);
-
-// The identity every library this program is for reports (the display board's personality): a LIF
-// image matched against the library must name it in its identity record.
-inline constexpr std::uint16_t kLibraryIdentity = 0xF1FF;
 
 // Why the checks refused a file, as data: a program that reports what a download would do (the
 // survey) takes the reason and its sentence from here, never from the printed lines.

@@ -2,7 +2,7 @@
 
 #include "monitor/board_connect.h"
 #include "monitor/board_identity.h"
-#include "update/unreadable_board.h"
+#include "update/personality_messages.h"
 
 namespace dl {
 

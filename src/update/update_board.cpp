@@ -10,7 +10,7 @@
 #include "serial/receive.h"
 #include "serial/wire_trace.h"
 #include "update/download_exchange.h"
-#include "update/unreadable_board.h"
+#include "update/personality_messages.h"
 #include "update/version_match.h"
 
 namespace dl {

@@ -55,7 +55,7 @@ class AppHarness {
     args_ = WithProgramName(args);
     run_ = std::make_unique<Run>(fake.Get());
     ResetRequestLists(*run_);
-    run_->options.osPlatform = 2;
+    run_->state.osPlatform = 2;
     return ReadOptions(*run_, args_, strings);
   }
 

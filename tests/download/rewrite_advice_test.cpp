@@ -46,7 +46,7 @@ class RewriteCommandTest : public testing::TestWithParam<Rewrite> {};
 
 TEST_P(RewriteCommandTest, NamesTheBoardAloneWithTheRunsFileAndSettingsQuotedForTheShell) {
   const Rewrite& c = GetParam();
-  RunOptions options;
+  RunSettings options;
   options.lifFileName = c.settings.lif;
   options.comPort = c.settings.port;
   options.blockSize = c.settings.blockSize;

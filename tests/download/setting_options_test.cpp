@@ -187,7 +187,7 @@ TEST(PortOption, TakesADecimalNumberFromOneTo255AndNothingElse) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"/C3"}, {"/C", "3"}, {"-c3"}}) {
     AppHarness harness;
     ASSERT_EQ(harness.ReadOnly(args), Step::kGoOn);
-    EXPECT_EQ(harness.run().options.comPort, 3);
+    EXPECT_EQ(harness.run().settings.comPort, 3);
   }
 }
 
@@ -225,7 +225,7 @@ TEST(BlockSizeOption, AcceptsTheRangeAndTakesValuesModulo65536) {
   for (const auto& [argument, size] : cases) {
     AppHarness harness;
     ASSERT_EQ(harness.ReadOnly({"/G", argument}), Step::kGoOn) << argument;
-    EXPECT_EQ(harness.run().options.blockSize, size) << argument;
+    EXPECT_EQ(harness.run().settings.blockSize, size) << argument;
   }
 }
 
@@ -270,13 +270,13 @@ TEST(LifFileOption, LooksAtTheFilesOwnNameOnly) {
 
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/F", "../images/K100_5.03.0012.LIF"}), Step::kGoOn);
-  EXPECT_EQ(harness.run().options.lifFileName, "../images/K100_5.03.0012.LIF");
+  EXPECT_EQ(harness.run().settings.lifFileName, "../images/K100_5.03.0012.LIF");
 }
 
 TEST(SettingOptions, FlagsAndIgnoredCharacters) {
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/a", "/:", "-e"}), Step::kGoOn);
-  const RunOptions& options = harness.run().options;
+  const RunSettings& options = harness.run().settings;
   EXPECT_FALSE(options.runCommand);
   EXPECT_TRUE(options.freezeRequested);
   EXPECT_TRUE(options.personalityCheck);
@@ -286,17 +286,17 @@ TEST(SettingOptions, FlagsAndIgnoredCharacters) {
   // The disabled letters act once an option string names them; a lower-case x has no handler.
   AppHarness enabled;
   ASSERT_EQ(enabled.ReadOnly({"/x", "/l"}, kAllLetters), Step::kGoOn);
-  EXPECT_TRUE(enabled.run().options.personalityCheck);
-  EXPECT_TRUE(enabled.run().options.listingRequested);
+  EXPECT_TRUE(enabled.run().settings.personalityCheck);
+  EXPECT_TRUE(enabled.run().settings.listingRequested);
   ASSERT_EQ(enabled.ReadOnly({"/X"}, kAllLetters), Step::kGoOn);
-  EXPECT_FALSE(enabled.run().options.personalityCheck);
+  EXPECT_FALSE(enabled.run().settings.personalityCheck);
 }
 
 TEST(LogFileOption, CreatesTheLogFileAndIgnoresTheArgumentOfUpperO) {
   AppHarness harness;
   ASSERT_EQ(harness.ReadOnly({"/O", "ignored"}), Step::kGoOn);
-  EXPECT_TRUE(harness.run().options.logEnabled);
-  ASSERT_NE(harness.run().options.log, nullptr);
+  EXPECT_TRUE(harness.run().state.logEnabled);
+  ASSERT_NE(harness.run().state.log, nullptr);
   EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "");
   EXPECT_TRUE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
   EXPECT_EQ(harness.fake.terminal.output, "");
@@ -308,15 +308,15 @@ TEST(LogFileOption, LeavesAFileThatIsThereAlreadyUntilTheCommandLineIsRead) {
   AppHarness harness;
   harness.fake.files.written["DL_ApplOutput.txt"] = "left from an earlier run";
   ASSERT_EQ(harness.ReadOnly({"/O", "ignored"}), Step::kGoOn);
-  EXPECT_TRUE(harness.run().options.logEnabled);
-  EXPECT_TRUE(harness.run().options.logPending);
-  EXPECT_EQ(harness.run().options.log, nullptr);
+  EXPECT_TRUE(harness.run().state.logEnabled);
+  EXPECT_TRUE(harness.run().state.logPending);
+  EXPECT_EQ(harness.run().state.log, nullptr);
   EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "left from an earlier run");
   EXPECT_FALSE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
 
   ASSERT_EQ(CreatePendingLogFile(harness.run()), Step::kGoOn);
-  EXPECT_FALSE(harness.run().options.logPending);
-  ASSERT_NE(harness.run().options.log, nullptr);
+  EXPECT_FALSE(harness.run().state.logPending);
+  ASSERT_NE(harness.run().state.log, nullptr);
   EXPECT_EQ(harness.fake.files.written["DL_ApplOutput.txt"], "");
   EXPECT_TRUE(harness.fake.files.open.contains("DL_ApplOutput.txt"));
   EXPECT_EQ(harness.fake.terminal.output, "");
@@ -328,9 +328,9 @@ TEST(LogFileOption, ASecondCreationFailsAndTheRunGoesOnWithoutLog) {
   EXPECT_EQ(harness.fake.terminal.output,
             "Cannot create download output file (/work/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n");
-  EXPECT_FALSE(harness.run().options.logEnabled);
-  EXPECT_EQ(harness.run().options.log, nullptr);
-  EXPECT_EQ(harness.run().options.comPort, 2);
+  EXPECT_FALSE(harness.run().state.logEnabled);
+  EXPECT_EQ(harness.run().state.log, nullptr);
+  EXPECT_EQ(harness.run().settings.comPort, 2);
 }
 
 TEST(LogFileOption, ARefusedCreationIsReportedAndTheRunGoesOn) {
@@ -341,7 +341,7 @@ TEST(LogFileOption, ARefusedCreationIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(harness.fake.terminal.output,
             "Cannot create download output file (/data/100%s/DL_ApplOutput.txt).\n"
             "Could not create output file, check permissions.\n");
-  EXPECT_FALSE(harness.run().options.logEnabled);
+  EXPECT_FALSE(harness.run().state.logEnabled);
 }
 
 }  // namespace

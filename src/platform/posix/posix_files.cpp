@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/path_rules.h"
 #include "platform/posix/posix_parts.h"
 
 namespace dl::platform {
@@ -264,16 +265,9 @@ std::string PosixFileSystem::CurrentDirectory() {
 }
 
 bool PosixFileSystem::IsUsablePath(std::string_view name) {
-  if (name.empty() || name.size() >= PATH_MAX) return false;
-  if (name.find('\0') != std::string_view::npos) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    if (end - start > NAME_MAX) return false;
-    start = end + 1;
-  }
-  return true;
+  // Names are bytes here.
+  constexpr auto bytes = [](std::string_view text) { return text.size(); };
+  return IsUsablePathWithin(name, {PATH_MAX, NAME_MAX, "/", bytes});
 }
 
 }  // namespace dl::platform

@@ -1,6 +1,7 @@
 // The POSIX implementations of the platform interfaces.
 #pragma once
 
+#include "platform/console_stream.h"
 #include "platform/platform.h"
 
 namespace dl::platform {
@@ -12,10 +13,6 @@ class PosixClock final : public Clock {
   void SleepMs(std::uint32_t ms) override;
   int StopSignal() override;
 };
-
-// The console on standard output, or, for a program's progress and error lines beside a document it
-// writes there, on standard error.
-enum class ConsoleStream { kOutput, kError };
 
 class PosixTerminal final : public Terminal {
  public:

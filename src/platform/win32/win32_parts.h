@@ -1,6 +1,7 @@
 // The Win32 implementations of the platform interfaces.
 #pragma once
 
+#include "platform/console_stream.h"
 #include "platform/platform.h"
 
 namespace dl::platform {
@@ -12,10 +13,6 @@ class Win32Clock final : public Clock {
   void SleepMs(std::uint32_t ms) override;
   int StopSignal() override;
 };
-
-// The console on standard output, or, for a program's progress and error lines beside a document it
-// writes there, on standard error.
-enum class ConsoleStream { kOutput, kError };
 
 class Win32Terminal final : public Terminal {
  public:

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/path_rules.h"
+
 namespace dl::platform {
 
 namespace {
@@ -191,17 +193,9 @@ ErrorText ReadSystemText(const SystemTextSource& source) {
 }
 
 bool IsUsableWin32Path(std::string_view name) {
-  if (name.empty()) return false;
-  if (name.find('\0') != std::string_view::npos) return false;
-  if (Utf16FromUtf8(name).size() >= kMaxExtendedPath - kExtendedPrefixRoom) return false;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (Utf16FromUtf8(name.substr(start, end - start)).size() > kMaxComponent) return false;
-    start = end + 1;
-  }
-  return true;
+  constexpr auto utf16Units = [](std::string_view text) { return Utf16FromUtf8(text).size(); };
+  return IsUsablePathWithin(
+      name, {kMaxExtendedPath - kExtendedPrefixRoom, kMaxComponent, "\\/", utf16Units});
 }
 
 bool NeedsExtendedLengthForm(std::u16string_view fullPath) {

@@ -1,5 +1,5 @@
-// What is said of a board whose memory could not be read back whole, or did not keep what was
-// written to it: the board fails there, and nothing read off a broken line is written to it.
+// What is said of a board whose personality could not be read, or did not keep what was written
+// to it: the board fails there, and nothing read off a broken line is written to it.
 #pragma once
 
 #include <cstdint>

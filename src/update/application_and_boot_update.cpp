@@ -1,4 +1,4 @@
-#include "update/passes.h"
+#include "update/application_and_boot_update.h"
 
 #include "monitor/code_area.h"
 

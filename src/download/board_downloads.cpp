@@ -1,4 +1,4 @@
-#include "download/download_pass.h"
+#include "download/board_downloads.h"
 
 #include <optional>
 #include <utility>
@@ -9,16 +9,13 @@
 #include "download/request_files.h"
 #include "download/rewrite_advice.h"
 #include "download/run_trace.h"
-#include "lif/lif_contents.h"
-#include "update/passes.h"
+#include "update/application_and_boot_update.h"
 
 namespace dl {
 
 namespace {
 
 using enum UpdateResult;
-
-enum class PassKind { kBoot, kApplication };
 
 // How a download of the pass is carried out for one board number, given its COMMAND line.
 struct Download {
@@ -50,8 +47,8 @@ UpdateResult CountedAs(const PassResult& result, bool askFirst) {
 }
 
 void LogOutcome(Run& run, const std::string& command, std::string_view outcome) {
-  if (run.options.logEnabled && run.options.log)
-    WriteLogLine(*run.options.log, command + std::string(outcome));
+  if (run.state.logEnabled && run.state.log)
+    WriteLogLine(*run.state.log, command + std::string(outcome));
 }
 
 // How a board's download ended, as the trace names it.
@@ -89,16 +86,17 @@ void DownloadOneBoard(Run& run, Download& download, std::uint8_t number, bool al
   run.console.Print(command);
   run.console.Print("\n");
   const bool boot = download.kind == PassKind::kBoot;
-  run.boardInProgress = BoardInProgress{BoardLabel(download.request.boardType, number), boot,
-                                        boot ? std::string()
-                                             : RewriteCommand(run.options, download.request, number,
-                                                              download.personality.NewValue())};
+  run.boardInProgress =
+      BoardInProgress{BoardLabel(download.request.boardType, number), boot,
+                      boot ? std::string()
+                           : RewriteCommand(run.settings, download.request, number,
+                                            download.personality.NewValue())};
   TraceBoardBegin(run, run.boardInProgress->board, command);
   const ComLine line = run.Line();
   const BoardSlot board{download.request.boardType, number};
   const PassPlan plan{download.request.verifyFirst,
-                      run.options.personalityCheck ? IdentityCheck::kOn : IdentityCheck::kOff,
-                      run.options.blockSize};
+                      run.settings.personalityCheck ? IdentityCheck::kOn : IdentityCheck::kOff,
+                      run.settings.blockSize};
   const UpdateResult result =
       CountedAs(boot ? UpdateBootCode(line, board, download.file, plan)
                      : UpdateApplication(line, board, download.file, download.personality, plan),
@@ -172,22 +170,14 @@ void SkipRequest(Run& run, const Download& download, const std::string& file, ch
 Step RunPass(Run& run, PassKind kind) {
   const BoardTargetList& list = kind == PassKind::kBoot ? run.boot : run.application;
   if (list.count == 0) return Step::kGoOn;
-  if (kind == PassKind::kBoot) {
-    run.console.Printf("\nPerforming Boot Code Downloads\n");
-    run.console.Printf("------------------------------\n");
-  } else {
-    run.console.Printf("\nPerforming Application Code Downloads\n");
-    run.console.Printf("-------------------------------------\n");
-  }
+  PrintPassHeading(run.console, kind);
 
   for (std::uint32_t i = 0; i < list.count; ++i) {
     // Asked to stop: no further board is begun; the end of the run says what was left.
     if (run.StopRequested()) return Step::kEndFailure;
     const BoardTarget& request = list.entries[i];
     const bool ownFile = !request.ownFile.empty();
-    // A run that only lists the LIF has no library to download its own images into.
-    if (run.options.listingRequested && ownFile) continue;
-    const std::string& file = ownFile ? request.ownFile : run.options.lifFileName;
+    const std::string& file = ownFile ? request.ownFile : run.settings.lifFileName;
 
     Download download{kind, request, {{}, ownFile}, {}};
     char letter = ' ';
@@ -197,17 +187,10 @@ Step RunPass(Run& run, PassKind kind) {
 
     std::vector<std::uint8_t> contents;
     if (!ReadRequestFile(run, file, ownFile, contents)) {
-      // The listing has nothing to show; a download request fails on its own.
-      if (run.options.listingRequested) return Step::kEndFailure;
-      SkipRequest(run, download, file, letter, count);
+      SkipRequest(run, download, file, letter, count);  // it fails on its own
       continue;
     }
     download.file.bytes = contents;
-    if (run.options.listingRequested) {
-      PrintLifContents(run.console, contents);
-      run.options.listingRequested = false;
-      return Step::kEndSuccess;
-    }
 
     if (count == 0 || request.boardNumber != 0) {
       ChoosePersonality(run, download, request.boardNumber);
@@ -226,6 +209,16 @@ Step RunPass(Run& run, PassKind kind) {
 }
 
 }  // namespace
+
+void PrintPassHeading(Console& console, PassKind kind) {
+  if (kind == PassKind::kBoot) {
+    console.Printf("\nPerforming Boot Code Downloads\n");
+    console.Printf("------------------------------\n");
+  } else {
+    console.Printf("\nPerforming Application Code Downloads\n");
+    console.Printf("-------------------------------------\n");
+  }
+}
 
 Step RunBootPass(Run& run) {
   return RunPass(run, PassKind::kBoot);

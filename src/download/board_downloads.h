@@ -7,9 +7,13 @@
 
 namespace dl {
 
+enum class PassKind { kBoot, kApplication };
+
+// The heading each pass prints before its first board.
+void PrintPassHeading(Console& console, PassKind kind);
+
 // kGoOn when the pass has gone through its list (a request whose file cannot be read fails on its
-// own, after its message); kEndFailure when the program was asked to stop, or the LIF to be listed
-// could not be read; kEndSuccess when the run was asked for the LIF's listing and printed it.
+// own, after its message); kEndFailure when the program was asked to stop.
 [[nodiscard]] Step RunBootPass(Run& run);
 [[nodiscard]] Step RunApplicationPass(Run& run);
 
