@@ -1,6 +1,6 @@
 #include "console/banner.h"
 
-#include "console/library_kind.h"
+#include "lif/library_kind.h"
 
 namespace dl {
 

@@ -1,8 +1,8 @@
 #include "download/library_contact.h"
 
-#include "console/library_kind.h"
 #include "console/visible_text.h"
 #include "download/unlearn_step.h"
+#include "lif/library_kind.h"
 #include "monitor/board_identity.h"
 #include "monitor/library_attach.h"
 #include "monitor/library_commands.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "console/library_kind.h"
+#include "lif/library_kind.h"
 
 namespace dl {
 

@@ -55,7 +55,7 @@ struct Run {
 
   // What the run learns of the library: the serial number and personality prefix of the last
   // reading, the unlearn decision they lead to, and the library's identity, the display board's
-  // personality (0 while unchecked; identity versus personality: console/library_kind.h).
+  // personality (0 while unchecked; identity versus personality: lif/library_kind.h).
   std::string serialNumber;
   std::string personalityPrefix;
   UnlearnState unlearnState = UnlearnState::UNLEARN_UNKNOWN;

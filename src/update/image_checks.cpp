@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/library_kind.h"
+#include "lif/library_kind.h"
 #include "lif/lif_data.h"
 
 namespace dl {

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-#include "console/library_kind.h"
 #include "lif/board_types.h"
+#include "lif/library_kind.h"
 #include "lif/lif_image.h"
 
 namespace dl {
