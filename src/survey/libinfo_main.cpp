@@ -1,6 +1,5 @@
 #include "survey/libinfo_main.h"
 
-#include <memory>
 #include <optional>
 #include <vector>
 
