@@ -163,6 +163,17 @@ TEST_P(SimMonitorFaults, UnansweredReadOrWriteSaysNothingAfterItsEcho) {
   }
 }
 
+// The other way round: the byte is written, but the board's reply never comes.
+TEST_P(SimMonitorFaults, UnansweredWriteIsDoneAllTheSame) {
+  LibraryLine line(With({"fault P wf_unanswered at 0x20000"}));
+  line.Command("CO P ");
+  const std::string command = "WF 20000 5a \r\n";
+  line.Send(command);
+  EXPECT_EQ(line.ReadQuiet(60000), EchoOf(command));
+  EXPECT_EQ(line.model().Memory({'P', 0}).Read(0x20000), 0x5A);
+  EXPECT_EQ(line.model().FaultHits({'P', 0}).at("wf_unanswered"), 1);
+}
+
 TEST_P(SimMonitorFaults, IgnoredWriteIsAcknowledgedButMemoryKeepsItsByte) {
   LibraryLine line(With({"fault S3 wf_ignored at 0x101a0"}));
   line.Command("CO S3");

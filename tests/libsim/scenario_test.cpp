@@ -202,7 +202,7 @@ TEST(SimScenario, HelpNamesEveryKey) {
   for (const char* fault :
        {"silent_after", "wrong_letter_at", "wrong_number_at", "hang_up_after", "beyond_end_at",
         "repeat_at", "repeat_from", "hashes_from", "connect_babble", "rb_wrong_echo", "rb_silent",
-        "rb_babble", "rb_babble_value", "wf_silent", "wf_ignored"})
+        "rb_babble", "rb_babble_value", "wf_silent", "wf_ignored", "wf_unanswered"})
     EXPECT_NE(help.find("fault BOARD " + std::string(fault) + " "), std::string::npos) << fault;
 }
 

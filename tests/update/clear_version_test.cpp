@@ -108,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P(
                       "Error: Board M did not confirm the clearing of its application version: "
                       "0x0 was written at 0x10184, 0x2E was found.\n",
                   false},
+        // The byte took, but the board never said so: a write it does not confirm is not trusted.
+        ClearCase{"WriteTakenButNotConfirmed",
+                  {"fault M wf_unanswered nth 1"},
+                  CODE_AREA_APPLICATION,
+                  'M',
+                  {},
+                  ClearVersionResult::kFailed,
+                  kClearing +
+                      "Error: Board M did not confirm the clearing of its application version: "
+                      "0x0 was written at 0x10184, 0x0 was found.\n",
+                  true},
         ClearCase{"WriteNotKept",
                   {"fault M wf_ignored at 0x10184"},
                   CODE_AREA_APPLICATION,

@@ -367,6 +367,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error: Board M0 did not confirm the write of its personality: 0xF1F0 was "
                     "written, 0xFFF0 was found.\n",
                     0xFFF0},
+        // The bytes took, but the board never said so: a write it does not confirm is not
+        // trusted, even when the value reads back right.
+        ConfirmCase{"TakenButNotEchoed", "fault M wf_unanswered nth 1",
+                    "Error: Board M0 did not confirm the write of its personality: 0xF1F0 was "
+                    "written, 0xF1F0 was found.\n",
+                    0xF1F0},
         ConfirmCase{"ReadBackFails", "fault M rb_silent nth 19",
                     "Error: Could not read the personality of board M0 back after writing 0xF1F0; "
                     "it is not confirmed.\n",

@@ -1,6 +1,6 @@
 // Reading and writing single bytes of a board's memory ("RB", "WF"), and the ways a board's
 // monitor fails them when the scenario says so: another address echoed, no reply at all, text
-// instead of the reply, a write that does not take.
+// instead of the reply, a write that does not take, a write whose reply is lost.
 #include "library_model.h"
 #include "monitor_words.h"
 
@@ -22,6 +22,8 @@ std::string_view FaultName(MemoryFault::Kind kind) {
       return "wf_silent";
     case MemoryFault::Kind::kWriteIgnored:
       return "wf_ignored";
+    case MemoryFault::Kind::kWriteUnanswered:
+      return "wf_unanswered";
   }
   return "?";
 }
@@ -119,7 +121,9 @@ void LibraryModel::WriteByteCommand(const std::vector<std::string>& args, Micros
   const MemoryFault* fault = MemoryFaultFor(board.id, false, ++board.writes, *address);
   if (fault != nullptr) NoteFault(board.id, FaultName(fault->kind));
   if (fault != nullptr && fault->kind == MemoryFault::Kind::kWriteSilent) return;
-  if (fault == nullptr) board.memory.WriteByte(*address, static_cast<std::uint8_t>(*value));
+  const bool ignored = fault != nullptr && fault->kind == MemoryFault::Kind::kWriteIgnored;
+  if (!ignored) board.memory.WriteByte(*address, static_cast<std::uint8_t>(*value));
+  if (fault != nullptr && fault->kind == MemoryFault::Kind::kWriteUnanswered) return;
   if (scenario_.echo) {
     Say({Prompt()}, at);
   } else {

@@ -323,6 +323,7 @@ one download, requests asked again included):
   fault BOARD rb_babble_value MS WHEN  ">RB" and the address, babble for MS ms, then the value
   fault BOARD wf_silent WHEN           a write gets no reply, not even the prompt, and is not done
   fault BOARD wf_ignored WHEN          a write is acknowledged, but memory keeps its byte
+  fault BOARD wf_unanswered WHEN       a write is done, but gets no reply, not even the prompt
     WHEN: always | nth N (the board's Nth read or write of the run) | at ADDRESS (e.g. 0x10123)
   A babble is lines of text without any keyword; a new command cuts it short, also one that
   lasts for ever. A download that repeats or sends '#' for ever ends when a command is typed.

@@ -41,6 +41,7 @@ struct MemoryFault {
     kReadBabbleValue,  // ">RB" and the address, text for `ms`, then the value
     kWriteSilent,      // a write gets no reply at all and is not done
     kWriteIgnored,     // a write is acknowledged as usual, but the byte stays as it was
+    kWriteUnanswered,  // a write is done, but its reply is lost: nothing comes back
   };
   Kind kind = Kind::kReadWrongEcho;
   FaultWhen when;

@@ -60,7 +60,8 @@ std::string SetFault(BoardFaults& faults, std::string_view kind, const Args& a) 
       {"rb_babble", {M::kReadBabble, true}},
       {"rb_babble_value", {M::kReadBabbleValue, true}},
       {"wf_silent", {M::kWriteSilent, false}},
-      {"wf_ignored", {M::kWriteIgnored, false}}};
+      {"wf_ignored", {M::kWriteIgnored, false}},
+      {"wf_unanswered", {M::kWriteUnanswered, false}}};
   if (const auto it = kMemory.find(kind); it != kMemory.end())
     return AddMemoryFault(faults, it->second.first, it->second.second, a);
   if (kind == "off") {
